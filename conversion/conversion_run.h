@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "conversion/channels.h"
+
+namespace ravenlog {
+
+// What the conversion needs of a progress bar. The window passes its real bar, tests a recorder.
+class ProgressSink {
+ public:
+  virtual ~ProgressSink() = default;
+  virtual void setMaximum(float maximum) = 0;
+  virtual float maximum() const = 0;
+  virtual void setValue(float value) = 0;
+};
+
+// A sink that only remembers the maximum.
+class NullProgress final : public ProgressSink {
+ public:
+  void setMaximum(float maximum) override { maximum_ = maximum; }
+  float maximum() const override { return maximum_; }
+  void setValue(float) override {}
+
+ private:
+  float maximum_ = 0;
+};
+
+// The body of the document and the line count of one run.
+struct ConversionResult {
+  std::string body;
+  std::size_t lineCount = 0;
+  bool formatFailure = false;
+  std::size_t failedLine = 0;  // 1-based number of the line that failed the format test
+};
+
+// Converts a log held in memory (Windows-1251 bytes). Both passes work on this one snapshot.
+ConversionResult ConvertLogBytes(std::string_view log, const ChannelSettings& settings,
+                                 ProgressSink& progress);
+
+// Why a file could not be read: the system's code and a short Russian description for the user.
+struct ReadFailure {
+  std::error_code code;
+  std::string reason;  // UTF-8
+};
+
+// Reads a whole file into memory, as one snapshot.
+std::optional<ReadFailure> ReadWholeFile(const std::filesystem::path& file, std::string& bytes);
+
+// A finished document, or the reason why the log could not be read.
+struct LogDocument {
+  std::string rtf;  // always a complete document; on a read failure it shows the reason
+  std::size_t lineCount = 0;
+  std::optional<ReadFailure> readFailure;
+};
+
+// The whole conversion of the main window's button: reads the file once, converts it and wraps the
+// body in the document. pathUtf8 is the path as the info line shows it.
+LogDocument ConvertLogFile(const std::filesystem::path& file, std::string_view pathUtf8,
+                           const ChannelSettings& settings, ProgressSink& progress);
+
+}  // namespace ravenlog

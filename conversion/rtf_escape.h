@@ -1,0 +1,107 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace ravenlog::detail {
+
+constexpr bool IsRtfSpecial(char c) { return c == '\\' || c == '{' || c == '}'; }
+
+// The first "\", "{" or "}" in [p, end), or end. Message texts rarely hold one, so the common
+// case is a scan of 16 bytes at a time.
+inline const char* FindRtfSpecial(const char* p, const char* end) {
+#if defined(__SSE2__)
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i open = _mm_set1_epi8('{');
+  const __m128i close = _mm_set1_epi8('}');
+  while (end - p >= 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(block, backslash),
+                                     _mm_or_si128(_mm_cmpeq_epi8(block, open), _mm_cmpeq_epi8(block, close)));
+    const int mask = _mm_movemask_epi8(hit);
+    if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
+    p += 16;
+  }
+#endif
+  while (p != end && !IsRtfSpecial(*p)) ++p;
+  return p;
+}
+
+// Appends [p, end) to out with every special character preceded by a backslash.
+inline void AppendEscaped(std::string& out, const char* p, const char* end) {
+  for (;;) {
+    const char* hit = FindRtfSpecial(p, end);
+    out.append(p, static_cast<std::size_t>(hit - p));
+    if (hit == end) return;
+    const char escaped[2] = {'\\', *hit};
+    out.append(escaped, 2);
+    p = hit + 1;
+  }
+}
+
+
+
+// Set bits of a mask that is nearly always zero (without a library call where the CPU baseline
+// has no popcount instruction).
+inline std::size_t CountBits(unsigned mask) {
+  std::size_t n = 0;
+  for (; mask != 0; mask &= mask - 1) ++n;
+  return n;
+}
+
+// The first CR in [p, end), or end; adds to specials the number of "\", "{" and "}" before it.
+// One pass finds both the line end and how much the line grows when escaped.
+inline const char* ScanLine(const char* p, const char* end, std::size_t& specials) {
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i open = _mm_set1_epi8('{');
+  const __m128i close = _mm_set1_epi8('}');
+  while (end - p >= 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const unsigned crMask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, cr)));
+    unsigned specialMask = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(block, backslash),
+                     _mm_or_si128(_mm_cmpeq_epi8(block, open), _mm_cmpeq_epi8(block, close)))));
+    if (crMask != 0) {
+      const unsigned at = static_cast<unsigned>(__builtin_ctz(crMask));
+      specials += CountBits(specialMask & ((1u << at) - 1u));
+      return p + at;
+    }
+    specials += CountBits(specialMask);
+    p += 16;
+  }
+#endif
+  for (; p != end && *p != '\r'; ++p) {
+    if (IsRtfSpecial(*p)) ++specials;
+  }
+  return p;
+}
+
+// The number of CR bytes in [p, end).
+inline std::size_t CountCarriageReturns(const char* p, const char* end) {
+  std::size_t count = 0;
+#if defined(__SSE2__)
+  // Byte-wise counters (a match is -1), summed every 255 blocks before they can overflow.
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i zero = _mm_setzero_si128();
+  while (end - p >= 16) {
+    __m128i counters = zero;
+    for (int i = 0; i < 255 && end - p >= 16; ++i, p += 16) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      counters = _mm_sub_epi8(counters, _mm_cmpeq_epi8(block, cr));
+    }
+    const __m128i sums = _mm_sad_epu8(counters, zero);
+    count += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+             static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+  }
+#endif
+  for (; p != end; ++p) count += *p == '\r';
+  return count;
+}
+
+}  // namespace ravenlog::detail

@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# ./dev.sh run    installs what is missing, builds and starts the program
+# ./dev.sh test   installs what is missing, builds and runs every test (also under sanitizers, and
+#                 every fuzz harness for a short while)
+# ./dev.sh bench  builds and runs the benchmarks
+set -euo pipefail
+cd "$(dirname "$0")"
+root=$(pwd)
+jobs=$(nproc 2>/dev/null || echo 2)
+
+packages=(cmake make g++ pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev
+          clang libclang-rt-14-dev fonts-dejavu-core fonts-liberation)
+
+install_missing() {
+  local missing=() p
+  for p in "${packages[@]}" "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  local sudo=()
+  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+  echo "Installing: ${missing[*]}"
+  "${sudo[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}"
+}
+
+# build DIR [cmake options...]
+build() {
+  local dir=$1; shift
+  cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
+  cmake --build "$dir" -j "$jobs"
+}
+
+run_fuzzers() {
+  local seconds=${RAVENLOG_FUZZ_SECONDS:-20}
+  CC=clang CXX=clang++ build "$root/build/fuzz" -DRAVENLOG_FUZZ=ON -DRAVENLOG_GUI=OFF \
+    -DRAVENLOG_TESTS=OFF -DRAVENLOG_BENCH=OFF -DRAVENLOG_WERROR=ON
+  local harness name work
+  for harness in "$root"/build/fuzz/tests/fuzz/fuzz_*; do
+    [ -x "$harness" ] || continue
+    name=$(basename "$harness"); name=${name#fuzz_}
+    work="$root/build/fuzz/corpus/$name"
+    mkdir -p "$work"
+    local seeds=("$work" "$root/tests/fuzz/seeds/$name")
+    if [ "$name" = rtf_reader ] && [ -d "$root/../shared/rtf-corpus" ]; then
+      seeds+=("$root/../shared/rtf-corpus")
+    fi
+    echo "== fuzz $name for ${seconds}s"
+    "$harness" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+      -print_final_stats=1 "${seeds[@]}" 2>&1 | tail -n 12
+  done
+}
+
+case "${1:-}" in
+  run)
+    install_missing
+    build "$root/build/release"
+    exec "$root/build/release/ui/ravenlog"
+    ;;
+  test)
+    install_missing
+    build "$root/build/ci" -DRAVENLOG_WERROR=ON
+    (cd "$root/build/ci" && ctest --output-on-failure -j "$jobs")
+    build "$root/build/asan" -DRAVENLOG_WERROR=ON -DRAVENLOG_SANITIZE=ON -DRAVENLOG_BENCH=OFF \
+      -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    (cd "$root/build/asan" &&
+      ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+      LSAN_OPTIONS=suppressions="$root/tests/lsan.supp":print_suppressions=0 \
+      UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+      ctest --output-on-failure -j "$jobs")
+    run_fuzzers
+    ;;
+  bench)
+    install_missing
+    build "$root/build/release"
+    "$root/bench/measure.sh" "$root/build/release"
+    ;;
+  *)
+    echo "usage: $0 run|test|bench" >&2
+    exit 2
+    ;;
+esac

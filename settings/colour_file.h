@@ -1,0 +1,50 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "conversion/channels.h"
+
+namespace ravenlog {
+
+// A failure of the file system, with the path and the system's reason ("… 'x': Permission denied").
+struct FileError {
+  std::string message;  // UTF-8
+};
+
+inline constexpr const char* kColourFileName = "color.ini";
+
+std::filesystem::path ColourFilePath(const std::filesystem::path& programDir);
+
+// Defaults first, then the groups of four lines of "color.ini" (created empty when missing).
+// A file that cannot be created or read leaves the defaults and is reported, never thrown.
+std::optional<FileError> LoadChannelSettings(ChannelSettings& settings,
+                                             const std::filesystem::path& programDir);
+
+// Defaults, then the groups of four lines of text as "color.ini" holds them.
+void ParseChannelSettings(ChannelSettings& settings, std::string_view text);
+
+// Defaults, then the groups of an existing file; never creates or changes the file.
+std::optional<FileError> ReadChannelSettingsFile(ChannelSettings& settings, const std::filesystem::path& file);
+
+// What one row of the options window shows.
+struct RowState {
+  std::uint32_t colour = 0;  // red in bits 0-7, green 8-15, blue 16-23
+  bool checked = true;
+};
+
+// Sets rows 0 to 7 from the rows and rewrites the file atomically. The table is updated even when
+// the file cannot be written, so the values stay in memory; the old file is then left as it was.
+std::optional<FileError> SaveChannelSettings(ChannelSettings& settings,
+                                             const std::filesystem::path& programDir,
+                                             const std::array<RowState, kChannelCount>& rows);
+
+std::string ColorRed(std::uint32_t colour);
+std::string ColorGreen(std::uint32_t colour);
+std::string ColorBlue(std::uint32_t colour);
+
+}  // namespace ravenlog

@@ -1,0 +1,155 @@
+#include "settings/colour_file.h"
+
+#include <gtest/gtest.h>
+
+#include "test_support.h"
+
+namespace ravenlog {
+namespace {
+
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
+
+std::string Groups(int count) {
+  std::string text;
+  for (int g = 0; g < count; ++g) {
+    text += std::to_string(g) + "\r\n" + std::to_string(g + 100) + "\r\n" + std::to_string(g + 200) + "\r\n0\r\n";
+  }
+  return text;
+}
+
+ChannelSettings Defaults() {
+  ChannelSettings settings;
+  settings.setDefaults();
+  return settings;
+}
+
+std::array<RowState, kChannelCount> Rows() {
+  std::array<RowState, kChannelCount> rows{};
+  for (int r = 0; r < kChannelCount; ++r) rows[r] = {static_cast<std::uint32_t>(r + 2 * 256 + 3 * 65536), r != 3};
+  return rows;
+}
+
+TEST(LoadChannelSettings, AMissingFileIsCreatedEmptyAndTheDefaultsStay) {
+  TempDir dir;
+  ChannelSettings settings;
+  EXPECT_FALSE(LoadChannelSettings(settings, dir.path()));
+  EXPECT_EQ(settings, Defaults());
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "color.ini"));
+  EXPECT_EQ(std::filesystem::file_size(dir.path() / "color.ini"), 0u);
+
+  // An empty file gives the same table, and loading never changes the file.
+  ChannelSettings again;
+  EXPECT_FALSE(LoadChannelSettings(again, dir.path()));
+  EXPECT_EQ(again, Defaults());
+  EXPECT_EQ(std::filesystem::file_size(dir.path() / "color.ini"), 0u);
+}
+
+TEST(ParseChannelSettings, GroupsFillRowsInFileOrder) {
+  ChannelSettings settings;
+  ParseChannelSettings(settings, "255\r\n128\r\n0\r\n1\r\n 7\r\n08\r\n9\r\n0");  // no final CR LF
+  EXPECT_EQ(settings.at(0, 1), "255");
+  EXPECT_EQ(settings.at(0, 2), "128");
+  EXPECT_EQ(settings.at(0, 3), "0");
+  EXPECT_EQ(settings.at(0, 0), "1");
+  EXPECT_EQ(settings.at(1, 1), " 7");  // stored unchanged
+  EXPECT_EQ(settings.at(1, 2), "08");
+  EXPECT_EQ(settings.at(1, 0), "0");
+  for (int row = 2; row < kChannelCount; ++row) EXPECT_EQ(settings.at(row, 0), "1");  // defaults
+}
+
+TEST(ParseChannelSettings, HandEditedFiles) {
+  struct Case {
+    const char* name;
+    std::string text;
+    int row, column;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"lone LF ends a line", "1\n2\n3\n0\n", 0, 0, "0"},
+      {"lone CR ends a line", "1\r2\r3\r0\r", 0, 3, "3"},
+      {"empty line is an empty text", "\r\n2\r\n3\r\n1\r\n", 0, 1, ""},
+      {"incomplete group keeps its lines", Groups(1) + "9\r\n8\r\n", 1, 2, "8"},
+      {"incomplete group leaves the rest", Groups(1) + "9\r\n8\r\n", 1, 3, "0"},
+      {"ten groups fill row 9", Groups(10), 9, 1, "9"},
+      {"eleventh group fills row 10", Groups(12), 10, 1, "10"},
+  };
+  for (const Case& c : cases) {
+    ChannelSettings settings;
+    ParseChannelSettings(settings, c.text);
+    EXPECT_EQ(settings.at(c.row, c.column), c.expected) << c.name;
+  }
+}
+
+TEST(SaveChannelSettings, WritesThirtyTwoLinesThatLoadBackTheSame) {
+  TempDir dir;
+  WriteFile(dir.path() / "color.ini", Groups(10));
+  ChannelSettings settings;
+  ASSERT_FALSE(LoadChannelSettings(settings, dir.path()));
+  EXPECT_EQ(settings.at(9, 1), "9");
+
+  ASSERT_FALSE(SaveChannelSettings(settings, dir.path(), Rows()));
+  const std::string text = ReadFile(dir.path() / "color.ini");
+  std::string expected;
+  for (int r = 0; r < kChannelCount; ++r) {
+    expected += std::to_string(r) + "\r\n2\r\n3\r\n" + (r == 3 ? "0" : "1") + "\r\n";
+  }
+  EXPECT_EQ(text, expected);  // eight groups: the extra ones are gone
+  EXPECT_EQ(settings.at(3, 0), "0");
+  EXPECT_EQ(settings.at(9, 1), "9");  // rows 8 to 10 are not touched
+
+  ChannelSettings reloaded;
+  ASSERT_FALSE(LoadChannelSettings(reloaded, dir.path()));
+  for (int r = 0; r < kChannelCount; ++r) {
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(reloaded.at(r, c), settings.at(r, c));
+  }
+  // Nothing but the file is left in the folder.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+TEST(SaveChannelSettings, AFailedSaveKeepsTheOldFileAndTheNewValues) {
+  TempDir dir;
+  // color.ini is a folder: the new file cannot take its place.
+  std::filesystem::create_directory(dir.path() / "color.ini");
+  ChannelSettings settings = Defaults();
+  const auto error = SaveChannelSettings(settings, dir.path(), Rows());
+  ASSERT_TRUE(error);
+  EXPECT_NE(error->message.find("color.ini"), std::string::npos) << error->message;
+  EXPECT_EQ(settings.at(3, 0), "0");  // the values stay in memory
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);  // no temp left
+
+  // A folder that does not exist.
+  const auto missing = SaveChannelSettings(settings, dir.path() / "gone", Rows());
+  ASSERT_TRUE(missing);
+  EXPECT_NE(missing->message.find("не найдены"), std::string::npos) << missing->message;
+}
+
+TEST(LoadChannelSettings, AnUnreadableFileLeavesTheDefaults) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.path() / "color.ini");
+  ChannelSettings settings;
+  settings.at(0, 0) = "junk";
+  EXPECT_TRUE(LoadChannelSettings(settings, dir.path()));
+  EXPECT_EQ(settings, Defaults());
+  EXPECT_TRUE(LoadChannelSettings(settings, dir.path() / "gone"));  // cannot even be created
+  EXPECT_EQ(settings, Defaults());
+}
+
+TEST(ColourSplit, TakesTheComponentsAndIgnoresTheTopByte) {
+  struct Case {
+    std::uint32_t colour;
+    const char *red, *green, *blue;
+  };
+  const Case cases[] = {{1 + 2 * 256 + 3 * 65536, "1", "2", "3"}, {0xFF00, "0", "255", "0"},
+                        {0xFF0000, "0", "0", "255"},                 {0, "0", "0", "0"},
+                        {0x8000000D, "13", "0", "0"},                {0xFFFFFFFF, "255", "255", "255"}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(ColorRed(c.colour), c.red);
+    EXPECT_EQ(ColorGreen(c.colour), c.green);
+    EXPECT_EQ(ColorBlue(c.colour), c.blue);
+  }
+}
+
+}  // namespace
+}  // namespace ravenlog

@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "conversion/conversion_run.h"
+#include "conversion/rtf_document.h"
+#include "settings/colour_file.h"
+#include "test_support.h"
+
+namespace ravenlog {
+namespace {
+
+struct Outcome {
+  int exitCode;
+  std::string out;
+  std::string err;
+};
+
+// Runs the tool with a shell command line; standard error goes to a file beside.
+Outcome RunTool(const test::TempDir& dir, const std::string& arguments) {
+  const auto errFile = dir.path() / "stderr.txt";
+  const std::string command = std::string(RAVENLOG_CONVERT) + " " + arguments + " 2>" + errFile.string();
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), [](FILE*) { return 0; });
+  std::string out;
+  char buffer[4096];
+  std::size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0) out.append(buffer, got);
+  const int status = pclose(pipe.release());
+  return {WEXITSTATUS(status), out, test::ReadFile(errFile)};
+}
+
+TEST(ConvertTool, WritesTheDocumentTheWindowShows) {
+  test::TempDir dir;
+  const auto log = dir.path() / "chat.doc";
+  test::WriteFile(log, "{52}a\r\n{49}b{c}\r\n");
+  const Outcome outcome = RunTool(dir, log.string());
+  ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+  ChannelSettings settings;
+  settings.setDefaults();
+  NullProgress progress;
+  EXPECT_EQ(outcome.out, ConvertLogFile(log, log.string(), settings, progress).rtf);
+}
+
+TEST(ConvertTool, ProgressAndSettingsFile) {
+  test::TempDir dir;
+  const auto log = dir.path() / "chat.doc";
+  test::WriteFile(log, "{52}a\r\n{49}b\r\n");
+  const auto ini = dir.path() / "mine.ini";
+  test::WriteFile(ini, "255\r\n0\r\n0\r\n1\r\n0\r\n0\r\n0\r\n0\r\n");  // channel 1 hidden
+  const Outcome outcome = RunTool(dir, "--progress --settings " + ini.string() + " " + log.string());
+  ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+  EXPECT_EQ(outcome.err, "max 14\nvalue 1\nvalue 2\nvalue 14\nvalue 4\nvalue 5\n");
+  EXPECT_NE(outcome.out.find("\\red255\\green0\\blue0;"), std::string::npos);
+  EXPECT_EQ(outcome.out.find("\\cf2 b"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "color.ini"));  // never creates settings
+}
+
+TEST(ConvertTool, ErrorsAndUsage) {
+  test::TempDir dir;
+  const Outcome missing = RunTool(dir, (dir.path() / "none.doc").string());
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_TRUE(missing.out.empty());
+  EXPECT_NE(missing.err.find("none.doc"), std::string::npos);
+  EXPECT_NE(missing.err.find("No such file"), std::string::npos) << missing.err;
+
+  for (const char* bad : {"", "--bogus x", "a b", "--settings"}) {
+    const Outcome usage = RunTool(dir, bad);
+    EXPECT_EQ(usage.exitCode, 2) << bad;
+    EXPECT_NE(usage.err.find("usage:"), std::string::npos) << bad;
+  }
+}
+
+}  // namespace
+}  // namespace ravenlog

@@ -1,0 +1,95 @@
+// ravenlog-convert [--settings FILE] [--progress] LOGFILE
+// Writes the RTF document that the main window shows for LOGFILE to standard output.
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <string_view>
+
+#include "conversion/conversion_run.h"
+#include "settings/colour_file.h"
+
+namespace {
+
+constexpr std::string_view kUsage = "usage: ravenlog-convert [--settings FILE] [--progress] LOGFILE\n";
+
+// Every change of the bar, one per line, in order.
+class PrintingProgress final : public ravenlog::ProgressSink {
+ public:
+  void setMaximum(float maximum) override {
+    maximum_ = maximum;
+    std::fprintf(stderr, "max %.0f\n", static_cast<double>(maximum));
+  }
+  float maximum() const override { return maximum_; }
+  void setValue(float value) override { std::fprintf(stderr, "value %.0f\n", static_cast<double>(value)); }
+
+ private:
+  float maximum_ = 0;
+};
+
+std::filesystem::path ProgramDir(const char* argv0) {
+  std::error_code ec;
+  auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) self = std::filesystem::absolute(argv0, ec);
+  return self.parent_path();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::filesystem::path settingsFile;
+  bool progress = false;
+  std::filesystem::path log;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--settings" && i + 1 < argc) {
+      settingsFile = argv[++i];
+    } else if (arg == "--progress") {
+      progress = true;
+    } else if (!arg.empty() && arg.front() != '-' && log.empty()) {
+      log = arg;
+    } else {
+      std::cerr << kUsage;
+      return 2;
+    }
+  }
+  if (log.empty()) {
+    std::cerr << kUsage;
+    return 2;
+  }
+
+  ravenlog::ChannelSettings settings;
+  settings.setDefaults();
+  if (settingsFile.empty()) {
+    const auto beside = ravenlog::ColourFilePath(ProgramDir(argv[0]));
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(beside, ec)) settingsFile = beside;
+  }
+  if (!settingsFile.empty()) {
+    if (auto error = ravenlog::ReadChannelSettingsFile(settings, settingsFile)) {
+      std::cerr << "ravenlog-convert: " << error->message << '\n';
+      return 1;
+    }
+  }
+
+  // The info line names the log as an absolute path, not resolved through links.
+  std::error_code ec;
+  const std::filesystem::path shown = std::filesystem::absolute(log, ec);
+  const std::string pathUtf8 = (ec ? log : shown).string();
+
+  PrintingProgress printing;
+  ravenlog::NullProgress silent;
+  ravenlog::ProgressSink& sink = progress ? static_cast<ravenlog::ProgressSink&>(printing) : silent;
+  const ravenlog::LogDocument document = ravenlog::ConvertLogFile(log, pathUtf8, settings, sink);
+  if (document.readFailure) {
+    std::cerr << "ravenlog-convert: cannot read '" << log.string() << "': " << document.readFailure->code.message()
+              << '\n';
+    return 1;
+  }
+  if (std::fwrite(document.rtf.data(), 1, document.rtf.size(), stdout) != document.rtf.size() ||
+      std::fflush(stdout) != 0) {
+    std::cerr << "ravenlog-convert: cannot write the document to standard output\n";
+    return 1;
+  }
+  return 0;
+}
