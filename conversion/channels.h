@@ -66,7 +66,9 @@ class ChannelSettings {
   static constexpr int kRows = 11;
   static constexpr int kColumns = 4;
 
-  ChannelSettings() = default;  // every text empty
+  // Every text empty. Not defaulted: clang 14 crashes evaluating a static instance's constant
+  // initialisation when the constructor is constexpr.
+  ChannelSettings() {}
 
   // Rows 0 to 7 shown and black; rows 8 to 10 untouched.
   void setDefaults();
@@ -77,10 +79,10 @@ class ChannelSettings {
 
   bool shown(Channel channel) const { return FlagShown(at(ChannelIndex(channel), 0)); }
 
-  bool operator==(const ChannelSettings&) const = default;
+  bool operator==(const ChannelSettings& other) const { return cells_ == other.cells_; }
 
  private:
-  std::array<std::array<std::string, kColumns>, kRows> cells_{};
+  std::array<std::array<std::string, kColumns>, kRows> cells_;
 };
 
 // The one table of the running program. Tests and tools make their own tables instead.
