@@ -1,9 +1,12 @@
 #include "conversion/conversion_run.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "conversion/file_errors.h"
@@ -19,7 +22,7 @@ namespace {
 // escaping will add.
 class LineReader {
  public:
-  explicit LineReader(std::string_view log) : p_(log.data()), end_(log.data() + log.size()) {}
+  LineReader(const char* begin, const char* end) : p_(begin), end_(end) {}
 
   bool next(std::string_view& line, std::size_t& specials) {
     if (p_ == end_) return false;
@@ -39,25 +42,119 @@ class LineReader {
   const char* end_;
 };
 
-// Every CR ends a line; what follows the last line end, if anything, is one more line.
-std::size_t CountLines(std::string_view log) {
+// One entry of the line table: a view into the log, or nothing for a hidden line.
+struct LineEntry {
+  const char* text;
+  std::size_t length;
+  Channel channel;
+  bool shown;
+};
+
+// A stretch of the log that begins at a line start and ends after a line end (or at the end).
+struct Chunk {
+  const char* begin;
+  const char* end;
+  std::size_t firstLine = 0;  // 0-based index of its first line in the whole log
+  std::size_t lines = 0;
+  std::size_t converted = 0;  // lines that passed the format test before a failure or the end
+  bool failed = false;
+  std::size_t bodySize = 0;  // of its converted lines
+  char* out = nullptr;       // where its part of the body goes
+};
+
+constexpr std::size_t kBytesPerThread = 8u << 20;
+
+unsigned WorkerCount(std::size_t bytes) {
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  return static_cast<unsigned>(std::clamp<std::size_t>(bytes / kBytesPerThread, 1, std::min(cores, 8u)));
+}
+
+// Runs work(i) for i in [0, count), on count threads (the caller's among them).
+template <typename Work>
+void ParallelFor(std::size_t count, Work work) {
+  std::vector<std::thread> threads;
+  threads.reserve(count > 0 ? count - 1 : 0);
+  for (std::size_t i = 1; i < count; ++i) threads.emplace_back(work, i);
+  if (count > 0) work(std::size_t{0});
+  for (std::thread& t : threads) t.join();
+}
+
+std::vector<Chunk> SplitAtLineEnds(std::string_view log, unsigned parts) {
   const char* begin = log.data();
   const char* end = begin + log.size();
+  std::vector<Chunk> chunks;
+  const char* start = begin;
+  for (unsigned i = 1; i < parts && start != end; ++i) {
+    const char* target = begin + log.size() / parts * i;
+    if (target <= start) continue;
+    const auto* cr = static_cast<const char*>(std::memchr(target, '\r', static_cast<std::size_t>(end - target)));
+    if (cr == nullptr) break;
+    const char* next = cr + 1;
+    if (next != end && *next == '\n') ++next;
+    chunks.push_back(Chunk{start, next});
+    start = next;
+  }
+  if (start != end || chunks.empty()) chunks.push_back(Chunk{start, end});
+  return chunks;
+}
+
+// Every CR ends a line; what follows the last line end, if anything, is one more line.
+std::size_t CountLines(const char* begin, const char* end) {
   std::size_t count = detail::CountCarriageReturns(begin, end);
-  const std::size_t lastCr = log.rfind('\r');
+  const std::string_view text(begin, static_cast<std::size_t>(end - begin));
+  const std::size_t lastCr = text.rfind('\r');
   std::size_t rest = lastCr == std::string_view::npos ? 0 : lastCr + 1;
-  if (rest < log.size() && lastCr != std::string_view::npos && log[rest] == '\n') ++rest;
-  if (rest < log.size()) ++count;
+  if (lastCr != std::string_view::npos && rest < text.size() && text[rest] == '\n') ++rest;
+  if (rest < text.size()) ++count;
   return count;
 }
 
-// One entry of the line table: a view into the log, or nothing for a hidden line.
-struct LineEntry {
-  const char* text = nullptr;
-  std::size_t length = 0;
-  Channel channel = Channel::Other;
-  bool shown = false;
-};
+// The second pass over one chunk: classify and filter its lines into the line table.
+void ConvertChunk(Chunk& chunk, const std::array<bool, kChannelCount>& shown, LineEntry* table) {
+  LineReader reader(chunk.begin, chunk.end);
+  std::string_view line;
+  std::size_t specials = 0;
+  std::size_t bodySize = 0;
+  std::size_t index = 0;
+  while (index < chunk.lines && reader.next(line, specials)) {
+    if (line.empty() || line.front() != '{') {
+      chunk.failed = true;
+      break;
+    }
+    const std::string_view code = line.substr(1, 2);
+    const std::string_view text = line.size() > 4 ? line.substr(4) : std::string_view();
+    const Channel channel = ChannelForCode(code);
+    LineEntry& entry = table[index];
+    entry.shown = shown[ChannelIndex(channel)];
+    if (entry.shown) {
+      // Specials in the code and the unexamined character are not part of the text.
+      std::size_t headSpecials = 0;
+      for (char c : line.substr(0, line.size() - text.size())) headSpecials += detail::IsRtfSpecial(c);
+      entry.text = text.data();
+      entry.length = text.size();
+      entry.channel = channel;
+      const ChannelInfo& info = InfoOf(channel);
+      bodySize += info.prefix.size() + text.size() + specials - headSpecials + info.suffix.size();
+    }
+    ++index;
+  }
+  chunk.converted = index;
+  chunk.bodySize = bodySize;
+}
+
+void JoinChunk(const Chunk& chunk, const LineEntry* table) {
+  char* out = chunk.out;
+  for (std::size_t i = 0; i < chunk.converted; ++i) {
+    const LineEntry& entry = table[i];
+    if (!entry.shown) continue;
+    const ChannelInfo& info = InfoOf(entry.channel);
+    std::memcpy(out, info.prefix.data(), info.prefix.size());
+    out += info.prefix.size();
+    out = detail::CopyEscaped(out, entry.text, entry.text + entry.length);
+    std::memcpy(out, info.suffix.data(), info.suffix.size());
+    out += info.suffix.size();
+  }
+}
 
 // Where the body goes: into a complete document (frame given) or on its own.
 struct DocumentFrame {
@@ -68,130 +165,149 @@ struct DocumentFrame {
 // The conversion run: count, convert into the line table, join. Writes the body (inside the
 // document when a frame is given) to out.
 ConversionResult Convert(std::string_view log, const ChannelSettings& settings, ProgressSink& progress,
-                         const DocumentFrame* frame, std::string& out) {
+                         const DocumentFrame* frame, ByteBuffer& out) {
   ConversionResult result;
+  std::vector<Chunk> chunks = SplitAtLineEnds(log, WorkerCount(log.size()));
 
   // First pass: only count, so that the line table is made once with its final size.
-  const std::size_t n = CountLines(log);
+  ParallelFor(chunks.size(), [&](std::size_t i) { chunks[i].lines = CountLines(chunks[i].begin, chunks[i].end); });
+  std::size_t n = 0;
+  for (Chunk& chunk : chunks) {
+    chunk.firstLine = n;
+    n += chunk.lines;
+  }
   result.lineCount = n;
-  std::vector<LineEntry> lineTable;
-  lineTable.reserve(n);
-  AdviseHugePages(lineTable.data(), n * sizeof(LineEntry));
-  lineTable.resize(n);
+  std::unique_ptr<LineEntry[]> lineTable(new LineEntry[n]);
+  AdviseHugePages(lineTable.get(), n * sizeof(LineEntry));
   progress.setMaximum(static_cast<float>(2 * n + 10));
 
   std::array<bool, kChannelCount> shown{};
   for (int c = 0; c < kChannelCount; ++c) shown[c] = settings.shown(static_cast<Channel>(c));
 
-  // Second pass over the same snapshot.
-  std::size_t lineNo = 1;
-  std::size_t bodySize = 0;
-  LineReader reader(log);
-  std::string_view line;
-  std::size_t specials = 0;
-  while (lineNo <= n && reader.next(line, specials)) {
-    if (line.empty() || line.front() != '{') {
+  // Second pass over the same snapshot. A format failure ends the run at the first failing
+  // line: what later chunks found is dropped.
+  ParallelFor(chunks.size(), [&](std::size_t i) {
+    ConvertChunk(chunks[i], shown, lineTable.get() + chunks[i].firstLine);
+  });
+  std::size_t converted = 0;  // lineNo - 1
+  std::size_t used = 0;       // chunks whose lines reach the body
+  for (const Chunk& chunk : chunks) {
+    ++used;
+    converted += chunk.converted;
+    if (chunk.failed) {
       result.formatFailure = true;
-      result.failedLine = lineNo;
+      result.failedLine = converted + 1;
       break;
     }
-    const std::string_view code = line.substr(1, 2);
-    const std::string_view text = line.size() > 4 ? line.substr(4) : std::string_view();
-    const Channel channel = ChannelForCode(code);
-    if (shown[ChannelIndex(channel)]) {
-      LineEntry& entry = lineTable[lineNo - 1];
-      entry.text = text.data();
-      entry.length = text.size();
-      // Specials in the code and the unexamined character are not part of the text.
-      std::size_t headSpecials = 0;
-      for (char c : line.substr(0, line.size() - text.size())) headSpecials += detail::IsRtfSpecial(c);
-      entry.channel = channel;
-      entry.shown = true;
-      const ChannelInfo& info = InfoOf(channel);
-      bodySize += info.prefix.size() + text.size() + specials - headSpecials + info.suffix.size();
-    }
-    ++lineNo;
-    progress.setValue(static_cast<float>(lineNo - 1));
   }
+  chunks.resize(used);
+  for (std::size_t line = 1; line <= converted; ++line) progress.setValue(static_cast<float>(line));
 
   std::string failureMessage;
   if (result.formatFailure) failureMessage = FormatFailureBody();
   progress.setValue(progress.maximum());
 
-  std::string header;
-  if (frame != nullptr) header = BuildRtfHeader(*frame->settings) + BuildInfoLine(frame->pathUtf8, n);
-  const std::size_t trailerSize = frame != nullptr ? kRtfTrailer.size() : 0;
-  out.clear();
-  out.reserve(header.size() + failureMessage.size() + bodySize + trailerSize);
-  AdviseHugePages(out.data(), out.capacity());
-  out += header;
-  out += failureMessage;
+  std::string head;
+  if (frame != nullptr) head = BuildRtfHeader(*frame->settings) + BuildInfoLine(frame->pathUtf8, n);
+  head += failureMessage;
+  std::size_t total = head.size();
+  for (const Chunk& chunk : chunks) total += chunk.bodySize;
+  const std::string_view trailer = frame != nullptr ? kRtfTrailer : std::string_view();
 
-  // Joining, into a buffer reserved at its final size, so the cost stays linear however many
+  // Joining, in place into a buffer of its final size, so the cost stays linear however many
   // lines there are.
-  for (std::size_t i = 1; i < lineNo; ++i) {
-    const LineEntry& entry = lineTable[i - 1];
-    if (entry.shown) {
-      const ChannelInfo& info = InfoOf(entry.channel);
-      out += info.prefix;
-      detail::AppendEscaped(out, entry.text, entry.text + entry.length);
-      out += info.suffix;
-    }
-    progress.setValue(static_cast<float>(lineNo + i));
+  out.release();
+  out.resizeUninitialized(total + trailer.size());
+  std::memcpy(out.data(), head.data(), head.size());
+  char* place = out.data() + head.size();
+  for (Chunk& chunk : chunks) {
+    chunk.out = place;
+    place += chunk.bodySize;
   }
-  if (frame != nullptr) out += kRtfTrailer;
+  std::memcpy(place, trailer.data(), trailer.size());
+  ParallelFor(chunks.size(), [&](std::size_t i) { JoinChunk(chunks[i], lineTable.get() + chunks[i].firstLine); });
+  const std::size_t lineNo = converted + 1;
+  for (std::size_t i = 1; i < lineNo; ++i) progress.setValue(static_cast<float>(lineNo + i));
   return result;
+}
+
+std::error_code LastError() { return std::error_code(errno != 0 ? errno : EIO, std::generic_category()); }
+
+using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+
+File Open(const std::filesystem::path& file) {
+  errno = 0;
+  return File(std::fopen(file.c_str(), "rb"), &std::fclose);
+}
+
+// Reads [offset, offset + length) of a file through its own stream; false when it came short.
+bool ReadRange(const std::filesystem::path& file, std::size_t offset, char* out, std::size_t length) {
+  File stream = Open(file);
+  if (!stream || std::fseek(stream.get(), static_cast<long>(offset), SEEK_SET) != 0) return false;
+  return std::fread(out, 1, length, stream.get()) == length;
 }
 
 }  // namespace
 
 ConversionResult ConvertLogBytes(std::string_view log, const ChannelSettings& settings,
                                  ProgressSink& progress) {
-  std::string body;
+  ByteBuffer body;
   ConversionResult result = Convert(log, settings, progress, nullptr, body);
-  result.body = std::move(body);
+  result.body = body.str();
   return result;
 }
 
-std::optional<ReadFailure> ReadWholeFile(const std::filesystem::path& file, std::string& bytes) {
-  bytes.clear();
+std::optional<ReadFailure> ReadWholeFile(const std::filesystem::path& file, ByteBuffer& bytes) {
+  bytes.release();
   std::error_code ec;
   if (std::filesystem::is_directory(file, ec)) {
     const std::error_code code = std::make_error_code(std::errc::is_a_directory);
     return ReadFailure{code, RussianReason(code)};
   }
-  errno = 0;
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream(std::fopen(file.c_str(), "rb"), &std::fclose);
+  File stream = Open(file);
   if (!stream) {
-    const std::error_code code(errno != 0 ? errno : EIO, std::generic_category());
+    const std::error_code code = LastError();
     return ReadFailure{code, RussianReason(code)};
   }
-  const auto size = std::filesystem::file_size(file, ec);
-  if (!ec) {
-    bytes.reserve(static_cast<std::size_t>(size));
-    AdviseHugePages(bytes.data(), bytes.capacity());
+  const auto expected = static_cast<std::size_t>(std::filesystem::file_size(file, ec));
+  if (ec) return ReadFailure{ec, RussianReason(ec)};
+
+  // A large log is read in parts at once, each through its own stream; the stream above then
+  // reads on from the end, since the game may still be writing the log.
+  bytes.reserve(expected + 1);
+  bytes.resizeUninitialized(expected);
+  const unsigned parts = WorkerCount(expected);
+  bool complete = true;
+  if (parts > 1) {
+    std::vector<char> ok(parts, 0);
+    const std::size_t step = expected / parts;
+    ParallelFor(parts, [&](std::size_t i) {
+      const std::size_t from = step * i;
+      const std::size_t to = i + 1 == parts ? expected : step * (i + 1);
+      ok[i] = ReadRange(file, from, bytes.data() + from, to - from);
+    });
+    complete = std::all_of(ok.begin(), ok.end(), [](char b) { return b != 0; }) &&
+               std::fseek(stream.get(), static_cast<long>(expected), SEEK_SET) == 0;
+  } else {
+    complete = std::fread(bytes.data(), 1, expected, stream.get()) == expected;
   }
-  // Read to the end rather than to the size seen before: the game may still be writing the log.
-  // A small probe past the expected end keeps a file of the expected size from growing the buffer.
+  if (!complete) {
+    // The file shrank or failed part of the way: read it again in one go from its start.
+    if (std::ferror(stream.get()) || std::fseek(stream.get(), 0, SEEK_SET) != 0) {
+      const std::error_code code = LastError();
+      return ReadFailure{code, RussianReason(code)};
+    }
+    bytes.clear();
+  }
   std::array<char, 64 * 1024> probe;
   for (;;) {
-    const std::size_t old = bytes.size();
-    std::size_t got = 0;
-    if (bytes.capacity() > old) {
-      const std::size_t want = bytes.capacity() - old;
-      bytes.resize(old + want);
-      got = std::fread(bytes.data() + old, 1, want, stream.get());
-      bytes.resize(old + got);
-      if (got < want) break;
-    } else {
-      got = std::fread(probe.data(), 1, probe.size(), stream.get());
-      bytes.append(probe.data(), got);
-      if (got < probe.size()) break;
-    }
+    const std::size_t got = std::fread(probe.data(), 1, probe.size(), stream.get());
+    bytes.append(std::string_view(probe.data(), got));
+    if (got < probe.size()) break;
   }
   if (std::ferror(stream.get())) {
-    const std::error_code code(errno != 0 ? errno : EIO, std::generic_category());
-    bytes.clear();
+    const std::error_code code = LastError();
+    bytes.release();
     return ReadFailure{code, RussianReason(code)};
   }
   return std::nullopt;
@@ -200,9 +316,9 @@ std::optional<ReadFailure> ReadWholeFile(const std::filesystem::path& file, std:
 LogDocument ConvertLogFile(const std::filesystem::path& file, std::string_view pathUtf8,
                            const ChannelSettings& settings, ProgressSink& progress) {
   LogDocument document;
-  std::string log;
+  ByteBuffer log;
   if (auto failure = ReadWholeFile(file, log)) {
-    document.rtf = BuildRtfDocument(pathUtf8, 0, ReadFailureBody(failure->reason), settings);
+    document.rtf.append(BuildRtfDocument(pathUtf8, 0, ReadFailureBody(failure->reason), settings));
     document.readFailure = std::move(failure);
     return document;
   }

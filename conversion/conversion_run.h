@@ -7,6 +7,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "conversion/byte_buffer.h"
 #include "conversion/channels.h"
 
 namespace ravenlog {
@@ -39,7 +40,9 @@ struct ConversionResult {
   std::size_t failedLine = 0;  // 1-based number of the line that failed the format test
 };
 
-// Converts a log held in memory (Windows-1251 bytes). Both passes work on this one snapshot.
+// Converts a log held in memory (Windows-1251 bytes). Both passes work on this one snapshot;
+// large logs are split at line ends and worked on by several threads, with the same result and
+// the same sequence of bar values as one thread would give.
 ConversionResult ConvertLogBytes(std::string_view log, const ChannelSettings& settings,
                                  ProgressSink& progress);
 
@@ -50,11 +53,11 @@ struct ReadFailure {
 };
 
 // Reads a whole file into memory, as one snapshot.
-std::optional<ReadFailure> ReadWholeFile(const std::filesystem::path& file, std::string& bytes);
+std::optional<ReadFailure> ReadWholeFile(const std::filesystem::path& file, ByteBuffer& bytes);
 
 // A finished document, or the reason why the log could not be read.
 struct LogDocument {
-  std::string rtf;  // always a complete document; on a read failure it shows the reason
+  ByteBuffer rtf;  // always a complete document; on a read failure it shows the reason
   std::size_t lineCount = 0;
   std::optional<ReadFailure> readFailure;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <string>
 
 #if defined(__SSE2__)
@@ -29,6 +30,20 @@ inline const char* FindRtfSpecial(const char* p, const char* end) {
 #endif
   while (p != end && !IsRtfSpecial(*p)) ++p;
   return p;
+}
+
+// Copies [p, end) to out with every special character preceded by a backslash; returns the end of
+// what was written. out must have room for the escaped size.
+inline char* CopyEscaped(char* out, const char* p, const char* end) {
+  for (;;) {
+    const char* hit = FindRtfSpecial(p, end);
+    std::memcpy(out, p, static_cast<std::size_t>(hit - p));
+    out += hit - p;
+    if (hit == end) return out;
+    *out++ = '\\';
+    *out++ = *hit;
+    p = hit + 1;
+  }
 }
 
 // Appends [p, end) to out with every special character preceded by a backslash.

@@ -63,9 +63,9 @@ void ParseChannelSettings(ChannelSettings& settings, std::string_view text) {
 
 std::optional<FileError> ReadChannelSettingsFile(ChannelSettings& settings, const std::filesystem::path& file) {
   settings.setDefaults();
-  std::string text;
+  ByteBuffer text;
   if (auto failure = ReadWholeFile(file, text)) return MakeError("Не удалось прочитать", file, failure->code);
-  ParseChannelSettings(settings, text);
+  ParseChannelSettings(settings, text.view());
   return std::nullopt;
 }
 

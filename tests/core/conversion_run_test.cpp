@@ -173,6 +173,47 @@ TEST(ConvertLogBytes, ChunkBoundariesChangeNothing) {
   }
 }
 
+// Logs of tens of MB are worked on in parts by several threads; the result must be what one pass
+// over the whole log gives, wherever the parts happen to begin.
+TEST(ConvertLogBytes, LargeLogsGiveTheSameResultAsOnePass) {
+  const std::string_view lineEnds[] = {"\r\n", "\r", "\r\n", "\r\n"};
+  std::string log;
+  std::string expected;
+  std::size_t lines = 0;
+  while (log.size() < (40u << 20)) {
+    const std::string text = "line " + std::to_string(lines) + (lines % 7 == 0 ? " {x}\\" : "") + "\nend";
+    const bool system = lines % 3 == 0;
+    log += (system ? "{52}" : "{67}") + text;
+    log += lineEnds[lines % 4];
+    std::string escaped;
+    AppendEscapedRtf(escaped, text);
+    expected += system ? "\\par\\b\\cf1 " + escaped + " \\b0\\cf0" : "\\par\\cf4 " + escaped + " \\cf0";
+    ++lines;
+  }
+  RecordingProgress progress;
+  const ConversionResult result = ConvertLogBytes(log, Defaults(), progress);
+  EXPECT_EQ(result.lineCount, lines);
+  EXPECT_FALSE(result.formatFailure);
+  EXPECT_TRUE(result.body == expected);
+  ASSERT_EQ(progress.values.size(), 2 * lines + 1);
+  for (std::size_t j = 1; j <= lines; ++j) ASSERT_EQ(progress.values[j - 1], static_cast<float>(j));
+  EXPECT_EQ(progress.values[lines], static_cast<float>(2 * lines + 10));
+  EXPECT_EQ(progress.values.back(), static_cast<float>(2 * lines + 1));
+
+  // A bad line late in the log: the message, then exactly the lines before it.
+  const std::size_t cut = log.size() * 3 / 4;
+  const std::size_t badLine = log.find("{", cut);
+  std::string broken = log;
+  broken[badLine] = '#';
+  const ConversionResult failed = ConvertLogBytes(broken, Defaults(), progress);
+  ASSERT_TRUE(failed.formatFailure);
+  EXPECT_EQ(failed.lineCount, lines);
+  const std::size_t shownBefore = failed.failedLine - 1;
+  ConversionResult head = ConvertLogBytes(std::string_view(log).substr(0, badLine), Defaults(), progress);
+  EXPECT_EQ(head.lineCount, shownBefore);
+  EXPECT_TRUE(failed.body == FormatFailureBody() + head.body);
+}
+
 TEST(ConvertLogFile, WrapsTheBodyInTheDocument) {
   test::TempDir dir;
   const auto file = dir.path() / "chat.doc";
@@ -198,9 +239,10 @@ TEST(ConvertLogFile, AnUnreadableLogShowsTheReasonInsideTheDocument) {
     const LogDocument document = ConvertLogFile(path, path.string(), Defaults(), progress);
     ASSERT_TRUE(document.readFailure) << path;
     EXPECT_EQ(document.readFailure->reason, reason);
-    EXPECT_NE(document.rtf.find(Cp1251("НЕ УДАЛОСЬ ПРОЧИТАТЬ ЛОГ-ФАЙЛ")), std::string::npos);
-    EXPECT_NE(document.rtf.find(Cp1251(reason)), std::string::npos);
-    EXPECT_TRUE(document.rtf.starts_with("{\\rtf1") && document.rtf.ends_with("\\par }"));
+    const std::string_view rtf = document.rtf;
+    EXPECT_NE(rtf.find(Cp1251("НЕ УДАЛОСЬ ПРОЧИТАТЬ ЛОГ-ФАЙЛ")), std::string::npos);
+    EXPECT_NE(rtf.find(Cp1251(reason)), std::string::npos);
+    EXPECT_TRUE(rtf.starts_with("{\\rtf1") && rtf.ends_with("\\par }"));
     EXPECT_TRUE(progress.values.empty());  // the bar keeps what it showed
   }
 }
