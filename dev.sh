@@ -9,7 +9,7 @@ root=$(pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
 
 packages=(cmake make g++ pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev
-          clang libclang-rt-14-dev fonts-dejavu-core fonts-liberation)
+          clang libclang-rt-14-dev fonts-dejavu-core fonts-liberation qt6-translations-l10n)
 
 install_missing() {
   local missing=() p

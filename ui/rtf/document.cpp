@@ -1,9 +1,81 @@
 #include "ui/rtf/document.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <new>
+#include <utility>
+
+#include "conversion/memory_hint.h"
 
 namespace ravenlog::rtf {
+
+namespace detail {
+
+std::size_t CharStyleHash::operator()(const CharStyle& s) const noexcept {
+  std::uint64_t k = (std::uint64_t{s.colour} << 32) | (std::uint64_t{s.font} << 16) | s.sizeHalfPoints;
+  k ^= (std::uint64_t{s.bold} << 61) ^ (std::uint64_t{s.italic} << 62) ^ (std::uint64_t{s.underline} << 63);
+  k *= 0x9E3779B97F4A7C15ull;
+  return static_cast<std::size_t>(k ^ (k >> 29));
+}
+
+TextBuffer::TextBuffer(const TextBuffer& other) {
+  reserve(other.size_);
+  append(other);
+}
+
+TextBuffer::TextBuffer(TextBuffer&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
+      capacity_(std::exchange(other.capacity_, 0)) {}
+
+TextBuffer& TextBuffer::operator=(TextBuffer other) noexcept {
+  std::swap(data_, other.data_);
+  std::swap(size_, other.size_);
+  std::swap(capacity_, other.capacity_);
+  return *this;
+}
+
+TextBuffer::~TextBuffer() { std::free(data_); }
+
+void TextBuffer::reserve(std::size_t bytes) {
+  if (bytes <= capacity_) return;
+  void* grown = std::realloc(data_, bytes);
+  if (grown == nullptr) throw std::bad_alloc();
+  data_ = static_cast<char*>(grown);
+  capacity_ = bytes;
+  // A million-line document fills well over 100 MB; on 4 KiB pages the page faults of filling
+  // it cost more than the reading.
+  AdviseHugePages(data_, capacity_);
+}
+
+char* TextBuffer::room(std::size_t bytes) {
+  if (capacity_ - size_ < bytes) reserve(std::max(size_ + bytes, capacity_ + capacity_ / 2));
+  return data_ + size_;
+}
+
+void TextBuffer::append(std::string_view bytes) {
+  if (bytes.empty()) return;
+  std::memcpy(room(bytes.size()), bytes.data(), bytes.size());
+  size_ += bytes.size();
+}
+
+void TextBuffer::shrinkToFit() {
+  if (size_ == capacity_) return;
+  if (size_ == 0) {
+    std::free(data_);
+    data_ = nullptr;
+    capacity_ = 0;
+    return;
+  }
+  if (void* shrunk = std::realloc(data_, size_)) {
+    data_ = static_cast<char*>(shrunk);
+    capacity_ = size_;
+  }
+}
+
+}  // namespace detail
 
 std::size_t Document::memoryBytes() const {
   std::size_t bytes = sizeof(*this) + text_.capacity() +
@@ -26,31 +98,43 @@ std::uint16_t DocumentBuilder::addFont(Font font) {
 }
 
 StyleId DocumentBuilder::intern(const CharStyle& style) {
-  // Documents use a handful of styles; the most recent ones are the likeliest.
+  // Documents use a handful of styles, searched linearly, most recent first. Beyond those a hash
+  // map keeps interning constant-time for a (hostile) document with thousands of styles.
   for (auto it = styleIndex_.rbegin(); it != styleIndex_.rend(); ++it) {
     if (it->first == style) return it->second;
   }
-  if (doc_.styles_.size() > std::numeric_limits<StyleId>::max()) return 0;
-  if (styleIndex_.size() >= 4096) {
-    // A hostile document with many distinct styles would make the linear search quadratic.
-    auto found = std::find(doc_.styles_.begin(), doc_.styles_.end(), style);
-    if (found != doc_.styles_.end()) return static_cast<StyleId>(found - doc_.styles_.begin());
-    if (doc_.styles_.size() == std::numeric_limits<StyleId>::max()) return 0;
+  if (!styleMap_.empty()) {
+    if (auto found = styleMap_.find(style); found != styleMap_.end()) return found->second;
   }
+  if (doc_.styles_.size() > std::numeric_limits<StyleId>::max()) return 0;
   auto id = static_cast<StyleId>(doc_.styles_.size());
   doc_.styles_.push_back(style);
-  if (styleIndex_.size() < 4096) styleIndex_.emplace_back(style, id);
+  if (styleIndex_.size() < kLinearStyles) {
+    styleIndex_.emplace_back(style, id);
+  } else {
+    styleMap_.emplace(style, id);
+  }
   return id;
 }
 
+namespace {
+// Offsets are 32-bit; text beyond 4 GiB is dropped rather than corrupting the offsets.
+constexpr std::size_t kTextLimit = std::numeric_limits<std::uint32_t>::max();
+}  // namespace
+
 void DocumentBuilder::append(std::string_view utf8, StyleId style) {
   if (utf8.empty()) return;
-  // Offsets are 32-bit; text beyond 4 GiB is dropped rather than corrupting the offsets.
-  constexpr std::size_t kLimit = std::numeric_limits<std::uint32_t>::max();
-  if (doc_.text_.size() + utf8.size() > kLimit) return;
+  if (doc_.text_.size() + utf8.size() > kTextLimit) return;
   const bool sameRun = doc_.runs_.size() > doc_.paraRuns_.back() && doc_.runs_.back().style == style;
   if (!sameRun) doc_.runs_.push_back(Run{static_cast<std::uint32_t>(doc_.text_.size()), style});
   doc_.text_.append(utf8);
+}
+
+void DocumentBuilder::appendWritten(std::size_t written, StyleId style) {
+  if (written == 0 || doc_.text_.size() + written > kTextLimit) return;
+  const bool sameRun = doc_.runs_.size() > doc_.paraRuns_.back() && doc_.runs_.back().style == style;
+  if (!sameRun) doc_.runs_.push_back(Run{static_cast<std::uint32_t>(doc_.text_.size()), style});
+  doc_.text_.commit(written);
 }
 
 void DocumentBuilder::endParagraph() {
@@ -60,9 +144,15 @@ void DocumentBuilder::endParagraph() {
 
 Document DocumentBuilder::finish() {
   if (doc_.text_.size() > doc_.paraText_.back()) endParagraph();
+  doc_.text_.shrinkToFit();
+  doc_.paraText_.shrink_to_fit();
+  doc_.paraRuns_.shrink_to_fit();
+  doc_.runs_.shrink_to_fit();
+  doc_.styles_.shrink_to_fit();
   Document out = std::move(doc_);
   doc_ = Document{};
   styleIndex_.clear();
+  styleMap_.clear();
   intern(CharStyle{});
   return out;
 }

@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace ravenlog::rtf {
@@ -30,6 +31,40 @@ struct Font {
 };
 
 using StyleId = std::uint16_t;
+
+namespace detail {
+
+struct CharStyleHash {
+  std::size_t operator()(const CharStyle& style) const noexcept;
+};
+
+// Text bytes in one malloc block. Unlike std::string it gives back unused capacity without a
+// copy (realloc shrinks and grows a large block in place), so a reader can reserve for the worst
+// case, write straight into it, and keep only what it wrote.
+class TextBuffer {
+ public:
+  TextBuffer() = default;
+  TextBuffer(const TextBuffer& other);
+  TextBuffer(TextBuffer&& other) noexcept;
+  TextBuffer& operator=(TextBuffer other) noexcept;
+  ~TextBuffer();
+  operator std::string_view() const { return std::string_view(data_ != nullptr ? data_ : "", size_); }
+  std::size_t size() const { return size_; }
+  std::size_t capacity() const { return capacity_; }
+  void reserve(std::size_t bytes);  // throws std::bad_alloc when the system has no memory
+  void append(std::string_view bytes);
+  // Room for `bytes` more bytes after the end; commit() then adds what was written there.
+  char* room(std::size_t bytes);
+  void commit(std::size_t bytes) { size_ += bytes; }
+  void shrinkToFit();
+
+ private:
+  char* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
+
+}  // namespace detail
 
 // A stretch of text in one style. begin is a byte offset into Document::text(); the run ends
 // where the next run of its paragraph begins, or at the paragraph's end.
@@ -67,7 +102,7 @@ class Document {
 
  private:
   friend class DocumentBuilder;
-  std::string text_;
+  detail::TextBuffer text_;
   std::vector<std::uint32_t> paraText_{0};  // paragraphCount() + 1 offsets into text_
   std::vector<std::uint32_t> paraRuns_{0};  // paragraphCount() + 1 indices into runs_
   std::vector<Run> runs_;
@@ -84,13 +119,20 @@ class DocumentBuilder {
   std::uint16_t addFont(Font font);
   StyleId intern(const CharStyle& style);
   void append(std::string_view utf8, StyleId style);
+  // For a reader that writes text in place: room for `bytes` more bytes of text, valid until the
+  // next call on the builder; appendWritten() then adds the first `written` of them in `style`.
+  char* textRoom(std::size_t bytes) { return doc_.text_.room(bytes); }
+  void appendWritten(std::size_t written, StyleId style);
   void endParagraph();
-  // Closes the last paragraph when it holds text and hands the document over.
+  // Closes the last paragraph when it holds text and hands the document over, without spare
+  // capacity.
   Document finish();
 
  private:
+  static constexpr std::size_t kLinearStyles = 64;
   Document doc_;
-  std::vector<std::pair<CharStyle, StyleId>> styleIndex_;
+  std::vector<std::pair<CharStyle, StyleId>> styleIndex_;       // the first kLinearStyles styles
+  std::unordered_map<CharStyle, StyleId, detail::CharStyleHash> styleMap_;  // the rest
 };
 
 // True when both documents show the same paragraphs with the same characters in the same

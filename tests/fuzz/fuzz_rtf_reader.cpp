@@ -1,0 +1,35 @@
+// The RTF reader on arbitrary bytes: it must not crash, and whatever it reads must survive the
+// writer: reading the written document gives the same content.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "ui/rtf/reader.h"
+#include "ui/rtf/writer.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace ravenlog::rtf;
+  const Document doc = ReadRtf(std::string_view(reinterpret_cast<const char*>(data), size));
+
+  // The model's own invariants: offsets rise, every run lies in its paragraph, styles exist.
+  for (std::size_t p = 0; p < doc.paragraphCount(); ++p) {
+    const auto runs = doc.paragraphRuns(p);
+    const std::uint32_t begin = doc.paragraphBegin(p);
+    const std::size_t end = begin + doc.paragraphText(p).size();
+    if (!doc.paragraphText(p).empty() && (runs.empty() || runs[0].begin != begin)) __builtin_trap();
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+      if (runs[r].begin < begin || runs[r].begin >= end) __builtin_trap();
+      if (r > 0 && runs[r].begin <= runs[r - 1].begin) __builtin_trap();
+      if (runs[r].style >= doc.styles().size()) __builtin_trap();
+    }
+  }
+
+  const std::string rtf = WriteRtf(doc);
+  if (!SameContent(ReadRtf(rtf), doc)) {
+    std::fprintf(stderr, "round trip changed the content; written:\n%s\n", rtf.c_str());
+    __builtin_trap();
+  }
+  return 0;
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ui/rtf/document.h"
+
+namespace ravenlog::rtf::test {
+
+// The paragraphs' texts joined by '\n'.
+inline std::string Plain(const Document& doc) {
+  std::string out;
+  for (std::size_t p = 0; p < doc.paragraphCount(); ++p) {
+    if (p > 0) out += '\n';
+    out += doc.paragraphText(p);
+  }
+  return out;
+}
+
+// One run's text with its style resolved (font by family).
+struct RunView {
+  std::string text;
+  Rgb colour = kDefaultColour;
+  bool bold = false, italic = false, underline = false;
+  std::string family;
+  int size = 24;
+};
+
+inline std::vector<RunView> Runs(const Document& doc, std::size_t p) {
+  std::vector<RunView> out;
+  const std::string_view text = doc.paragraphText(p);
+  const auto runs = doc.paragraphRuns(p);
+  for (std::size_t r = 0; r < runs.size(); ++r) {
+    const std::size_t begin = runs[r].begin - doc.paragraphBegin(p);
+    const std::size_t end = r + 1 < runs.size() ? runs[r + 1].begin - doc.paragraphBegin(p) : text.size();
+    const CharStyle& s = doc.style(runs[r].style);
+    const std::string family = s.font < doc.fonts().size() ? doc.fonts()[s.font].family : std::string();
+    out.push_back(RunView{std::string(text.substr(begin, end - begin)), s.colour, s.bold, s.italic, s.underline,
+                          family, s.sizeHalfPoints});
+  }
+  return out;
+}
+
+// The run that holds the first occurrence of `needle` in paragraph p, or an empty view.
+inline RunView RunWith(const Document& doc, std::size_t p, std::string_view needle) {
+  for (const RunView& run : Runs(doc, p)) {
+    if (run.text.find(needle) != std::string::npos) return run;
+  }
+  return RunView{};
+}
+
+}  // namespace ravenlog::rtf::test

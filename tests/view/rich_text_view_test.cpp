@@ -1,0 +1,343 @@
+// The rich-text view as a widget: content, selection, the clipboard, keys, scrolling, painting.
+#include "ui/rich_text_view.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QImage>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWheelEvent>
+#include <string>
+
+#include "ui/rtf/reader.h"
+
+namespace ravenlog {
+namespace {
+
+// What the conversion makes, in small: bold info line in colour 1, a coloured line with
+// characters that HTML must escape, and Windows-1251 Cyrillic.
+constexpr std::string_view kSmallRtf =
+    "{\\rtf1\\ansi\\ansicpg1251\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset204 MS Sans Serif;}"
+    "{\\f1\\fnil\\fcharset204 MS Sans Serif;}}{\\colortbl ;\\red255\\green0\\blue0;"
+    "\\red0\\green0\\blue255;}\\viewkind4\\uc1\\pard\\cf1\\lang1049\\f0\\fs24"
+    "\\b\\cf1 \xD4\xE0\xE9\xEB: c:\\\\log.txt \xD1\xF2\xF0\xEE\xEA: 3 \\b0\\cf0\\par"
+    "\\par\\cf2 blue <line> & more\\cf0"
+    "\\par \xCF\xF0\xE8\xE2\xE5\xF2 world\\par }";
+const QString kSmallText =
+    QStringLiteral("Файл: c:\\log.txt Строк: 3 \n\nblue <line> & more\nПривет world");
+
+rtf::Document Lines(int count, const std::string& prefix = "line ") {
+  rtf::DocumentBuilder builder;
+  for (int i = 0; i < count; ++i) {
+    builder.append(prefix + std::to_string(i), 0);
+    builder.endParagraph();
+  }
+  return builder.finish();
+}
+
+void SendMouse(QWidget* target, QEvent::Type type, QPoint pos,
+               Qt::KeyboardModifiers modifiers = {}) {
+  const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+  const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+  QMouseEvent event(type, QPointF(pos), QPointF(target->mapToGlobal(pos)), button, held, modifiers);
+  QApplication::sendEvent(target, &event);
+}
+
+class RichTextViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    view.resize(500, 300);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QApplication::clipboard()->clear();
+  }
+  // The middle of a text line, counted from the top of the viewport.
+  int LineY(int line) const {
+    const int step = QFontMetrics(view.fontForStyle(0)).lineSpacing();
+    return step * line + step / 2;
+  }
+  RichTextView view;
+};
+
+TEST_F(RichTextViewTest, ReadsTheConvertedDocument) {
+  view.setTextRTF(kSmallRtf);
+  const rtf::Document& doc = view.document();
+  ASSERT_EQ(doc.paragraphCount(), 4u);
+  EXPECT_EQ(doc.paragraphText(3), "Привет world");
+  view.selectAll();
+  EXPECT_EQ(view.selectedText(), kSmallText);
+  EXPECT_TRUE(rtf::SameContent(rtf::ReadRtf(view.textRTF()), doc));
+}
+
+TEST_F(RichTextViewTest, CopyPutsPlainRtfAndHtmlOnTheClipboard) {
+  view.setTextRTF(kSmallRtf);
+  view.selectAll();
+  view.copy();
+  const QMimeData* mime = QApplication::clipboard()->mimeData();
+  ASSERT_NE(mime, nullptr);
+  EXPECT_EQ(QApplication::clipboard()->text(), kSmallText);
+  const QByteArray rtf = mime->data(QStringLiteral("text/rtf"));
+  EXPECT_TRUE(rtf::SameContent(
+      rtf::ReadRtf(std::string_view(rtf.constData(), static_cast<std::size_t>(rtf.size()))),
+      view.document()));
+  EXPECT_EQ(mime->data(QStringLiteral("application/rtf")), rtf);
+  const QString html = mime->html();
+  EXPECT_TRUE(html.contains(QStringLiteral("color:#0000ff;\">blue &lt;line&gt; &amp; more</span>")))
+      << html.toStdString();
+  EXPECT_TRUE(html.contains(QStringLiteral("color:#ff0000;font-weight:bold;\">Файл:")))
+      << html.toStdString();
+  EXPECT_TRUE(html.contains(QStringLiteral("Привет world")));
+
+  // A part of a line: only the selected characters, in their colour.
+  SendMouse(view.viewport(), QEvent::MouseButtonPress, {1, LineY(2)});
+  for (int i = 0; i < 4; ++i) QTest::keyClick(&view, Qt::Key_Right, Qt::ShiftModifier);
+  view.copy();
+  EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("blue"));
+  const QByteArray part = QApplication::clipboard()->mimeData()->data(QStringLiteral("text/rtf"));
+  const rtf::Document back =
+      rtf::ReadRtf(std::string_view(part.constData(), static_cast<std::size_t>(part.size())));
+  ASSERT_EQ(back.paragraphCount(), 1u);
+  EXPECT_EQ(back.paragraphText(0), "blue");
+  EXPECT_EQ(back.style(back.paragraphRuns(0)[0].style).colour, 0x0000FFu);
+}
+
+TEST_F(RichTextViewTest, KeyboardSelectAllAndCopy) {
+  view.setTextRTF(kSmallRtf);
+  view.setFocus();
+  QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(view.selectedText(), kSmallText);
+  QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::clipboard()->text(), kSmallText);
+}
+
+TEST_F(RichTextViewTest, ShiftKeysAndMouseSelect) {
+  view.setDocument(Lines(5));
+  QWidget* port = view.viewport();
+  SendMouse(port, QEvent::MouseButtonPress, {1, LineY(1)});
+  SendMouse(port, QEvent::MouseButtonRelease, {1, LineY(1)});
+  QTest::keyClick(&view, Qt::Key_End, Qt::ShiftModifier);
+  EXPECT_EQ(view.selectedText(), QStringLiteral("line 1"));
+  QTest::keyClick(&view, Qt::Key_Down, Qt::ShiftModifier);
+  EXPECT_EQ(view.selectedText(), QStringLiteral("line 1\nline 2"));
+  QTest::keyClick(&view, Qt::Key_Left, Qt::ShiftModifier);
+  EXPECT_EQ(view.selectedText(), QStringLiteral("line 1\nline "));
+  QTest::keyClick(&view, Qt::Key_Home, Qt::ShiftModifier);
+  EXPECT_EQ(view.selectedText(), QStringLiteral("line 1\n"));
+  QTest::keyClick(&view, Qt::Key_End, Qt::ShiftModifier | Qt::ControlModifier);
+  EXPECT_EQ(view.selectedText(), QStringLiteral("line 1\nline 2\nline 3\nline 4"));
+  QTest::keyClick(&view, Qt::Key_Home, Qt::ShiftModifier | Qt::ControlModifier);
+  EXPECT_EQ(view.selectedText(), QStringLiteral("line 0\n"));
+
+  // Dragging from the start of line 0 to below the text selects everything.
+  SendMouse(port, QEvent::MouseButtonPress, {1, LineY(0)});
+  SendMouse(port, QEvent::MouseMove, {port->width() - 2, LineY(2)});
+  EXPECT_EQ(view.selectedText(), QStringLiteral("line 0\nline 1\nline 2"));
+  SendMouse(port, QEvent::MouseMove, {20, port->height() - 2});
+  SendMouse(port, QEvent::MouseButtonRelease, {20, port->height() - 2});
+  EXPECT_EQ(view.selectedText(), QStringLiteral("line 0\nline 1\nline 2\nline 3\nline 4"));
+  // Shift+click moves the free end.
+  SendMouse(port, QEvent::MouseButtonPress, {1, LineY(1)}, Qt::ShiftModifier);
+  EXPECT_EQ(view.selectedText(), QStringLiteral("line 0\n"));
+}
+
+TEST_F(RichTextViewTest, DoubleClickSelectsAWord) {
+  rtf::DocumentBuilder builder;
+  builder.append("alpha beta_2 gamma", 0);
+  view.setDocument(builder.finish());
+  const QFontMetrics metrics(view.fontForStyle(0));
+  const int x = RichTextView::kTextMargin + metrics.horizontalAdvance(QStringLiteral("alpha be"));
+  SendMouse(view.viewport(), QEvent::MouseButtonPress, {x, LineY(0)});
+  SendMouse(view.viewport(), QEvent::MouseButtonRelease, {x, LineY(0)});
+  SendMouse(view.viewport(), QEvent::MouseButtonDblClick, {x, LineY(0)});
+  EXPECT_EQ(view.selectedText(), QStringLiteral("beta_2"));
+}
+
+TEST_F(RichTextViewTest, DraggingPastTheEdgeScrolls) {
+  view.setDocument(Lines(300));
+  QWidget* port = view.viewport();
+  SendMouse(port, QEvent::MouseButtonPress, {1, LineY(0)});
+  SendMouse(port, QEvent::MouseMove, {1, port->height() + 60});
+  QTest::qWait(400);
+  SendMouse(port, QEvent::MouseButtonRelease, {1, port->height() + 60});
+  EXPECT_GT(view.firstVisibleParagraph(), 0u);
+  EXPECT_GE(view.selectionEnd().paragraph, view.lastVisibleParagraph());
+  EXPECT_EQ(view.selectionStart(), (rtf::TextPos{0, 0}));
+}
+
+TEST_F(RichTextViewTest, ContextMenuOffersCopyAndSelectAll) {
+  view.setDocument(Lines(3));
+  std::unique_ptr<QMenu> menu = view.createContextMenu();
+  const QList<QAction*> actions = menu->actions();
+  ASSERT_EQ(actions.size(), 2);
+  EXPECT_EQ(actions[0]->text(), QStringLiteral("Копировать"));
+  EXPECT_EQ(actions[0]->shortcut(), QKeySequence(QKeySequence::Copy));
+  EXPECT_FALSE(actions[0]->isEnabled()) << "nothing selected yet";
+  EXPECT_EQ(actions[1]->text(), QStringLiteral("Выделить всё"));
+  EXPECT_EQ(actions[1]->shortcut(), QKeySequence(QKeySequence::SelectAll));
+  actions[1]->trigger();
+  EXPECT_EQ(view.selectedText(), QStringLiteral("line 0\nline 1\nline 2"));
+  menu = view.createContextMenu();
+  ASSERT_TRUE(menu->actions()[0]->isEnabled());
+  menu->actions()[0]->trigger();
+  EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("line 0\nline 1\nline 2"));
+}
+
+TEST_F(RichTextViewTest, EverySetterFiresChange) {
+  QSignalSpy spy(&view, &RichTextView::Change);
+  view.setText(QStringLiteral("a\nb\r\n\nc"));
+  EXPECT_EQ(spy.count(), 1);
+  ASSERT_EQ(view.document().paragraphCount(), 4u);
+  EXPECT_EQ(view.document().paragraphText(1), "b");
+  EXPECT_EQ(view.document().paragraphText(2), "");
+  view.setText(QString());
+  EXPECT_EQ(spy.count(), 2);
+  EXPECT_EQ(view.document().paragraphCount(), 0u);
+  view.setTextRTF(kSmallRtf);
+  EXPECT_EQ(spy.count(), 3);
+  view.setTextRTF(kSmallRtf);
+  EXPECT_EQ(spy.count(), 4) << "the same content set again is still a change";
+}
+
+TEST_F(RichTextViewTest, KeysWheelAndScrollBarMoveThroughTheDocument) {
+  view.setDocument(Lines(500));
+  QTest::keyClick(&view, Qt::Key_PageDown);
+  const std::size_t page = view.firstVisibleParagraph();
+  EXPECT_GT(page, 5u);
+  EXPECT_LE(page, view.lastVisibleParagraph());
+  QTest::keyClick(&view, Qt::Key_PageDown);
+  EXPECT_GT(view.firstVisibleParagraph(), page);
+  QTest::keyClick(&view, Qt::Key_PageUp);
+  EXPECT_EQ(view.firstVisibleParagraph(), page);
+  for (int i = 0; i < 3; ++i) QTest::keyClick(&view, Qt::Key_Down);
+  EXPECT_EQ(view.firstVisibleParagraph(), page + 3);
+  QTest::keyClick(&view, Qt::Key_Up);
+  EXPECT_EQ(view.firstVisibleParagraph(), page + 2);
+
+  QTest::keyClick(&view, Qt::Key_End);
+  EXPECT_EQ(view.lastVisibleParagraph(), 499u);
+  const std::size_t lastPageTop = view.firstVisibleParagraph();
+  EXPECT_GT(lastPageTop, 480u);
+  QTest::keyClick(&view, Qt::Key_PageDown);
+  EXPECT_EQ(view.firstVisibleParagraph(), lastPageTop) << "no scrolling past the end";
+  QTest::keyClick(&view, Qt::Key_Home);
+  EXPECT_EQ(view.firstVisibleParagraph(), 0u);
+  QTest::keyClick(&view, Qt::Key_End, Qt::ControlModifier);
+  EXPECT_EQ(view.lastVisibleParagraph(), 499u);
+  QTest::keyClick(&view, Qt::Key_Home, Qt::ControlModifier);
+  EXPECT_EQ(view.firstVisibleParagraph(), 0u);
+
+  QWheelEvent wheel(QPointF(10, 10), view.viewport()->mapToGlobal(QPointF(10, 10)), QPoint(),
+                    QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(view.viewport(), &wheel);
+  EXPECT_EQ(view.firstVisibleParagraph(),
+            static_cast<std::size_t>(QApplication::wheelScrollLines()));
+
+  QScrollBar* bar = view.verticalScrollBar();
+  bar->setValue(bar->maximum());
+  EXPECT_EQ(view.lastVisibleParagraph(), 499u) << "thumb at the bottom shows the last paragraph";
+  bar->setValue(100);
+  EXPECT_EQ(view.firstVisibleParagraph(), 100u);
+  EXPECT_EQ(bar->value(), 100);
+  QTest::keyClick(&view, Qt::Key_Down);
+  EXPECT_EQ(bar->value(), 101) << "the bar follows the view";
+
+  // Narrower, the last paragraph wraps to more lines and still ends at the bottom.
+  view.setDocument(Lines(50, std::string(60, 'w') + " "));
+  view.resize(200, 300);
+  QTest::keyClick(&view, Qt::Key_End);
+  EXPECT_EQ(view.lastVisibleParagraph(), 49u);
+  EXPECT_GE(view.firstVisibleParagraph(), 40u);
+}
+
+TEST_F(RichTextViewTest, ShortDocumentDoesNotScroll) {
+  view.setDocument(Lines(3));
+  EXPECT_EQ(view.verticalScrollBar()->maximum(), 0);
+  QTest::keyClick(&view, Qt::Key_End);
+  QTest::keyClick(&view, Qt::Key_PageDown);
+  EXPECT_EQ(view.firstVisibleParagraph(), 0u);
+}
+
+TEST_F(RichTextViewTest, PaintsHugeParagraphsAndEmptyDocuments) {
+  rtf::DocumentBuilder builder;
+  builder.append(std::string(10 * 1024 * 1024, 'x'), 0);
+  builder.endParagraph();
+  builder.append("after", 0);
+  view.setDocument(builder.finish());
+  EXPECT_FALSE(view.grab().isNull());
+  QTest::keyClick(&view, Qt::Key_End);
+  EXPECT_FALSE(view.grab().isNull());
+  EXPECT_EQ(view.lastVisibleParagraph(), 1u);
+  QTest::keyClick(&view, Qt::Key_PageUp);
+  EXPECT_EQ(view.firstVisibleParagraph(), 0u) << "inside the long paragraph";
+  QTest::keyClick(&view, Qt::Key_Home, Qt::ShiftModifier);
+  view.selectAll();
+  EXPECT_EQ(view.selectedText().size(), 10 * 1024 * 1024 + 6);
+
+  for (const QString& text : {QString(), QStringLiteral("\n\n")}) {
+    view.setText(text);
+    EXPECT_FALSE(view.grab().isNull());
+    for (Qt::Key key : {Qt::Key_End, Qt::Key_PageDown, Qt::Key_Down, Qt::Key_Up, Qt::Key_Home}) {
+      QTest::keyClick(&view, key, Qt::ShiftModifier);
+      QTest::keyClick(&view, key);
+    }
+    QTest::keyClick(&view, Qt::Key_Right, Qt::ShiftModifier);
+    SendMouse(view.viewport(), QEvent::MouseButtonDblClick, {5, 5});
+    QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
+    view.copy();
+    EXPECT_EQ(view.selectedText(), text.isEmpty() ? QString() : QStringLiteral("\n"));
+    EXPECT_FALSE(view.grab().isNull());
+  }
+}
+
+TEST_F(RichTextViewTest, FontsColoursAndSizesFollowTheDocument) {
+  rtf::DocumentBuilder builder;
+  const auto missing = builder.addFont({"No Such Family 123", 204});
+  const auto installed = builder.addFont({"DejaVu Sans", 204});
+  const auto red = builder.intern({0xFF0000, missing, 48, true, false, false});
+  const auto blue = builder.intern({0x0000FF, installed, 17, false, true, true});
+  builder.append("\xD0\x96\xD0\x96\xD0\x96\xD0\x96", red);  // Cyrillic Zhe
+  builder.endParagraph();
+  builder.append("BLUE", blue);
+  view.setDocument(builder.finish());
+
+  const QFont fallback = view.fontForStyle(red);
+  EXPECT_EQ(fallback.families().value(0),
+            RichTextView::displayFamily(QStringLiteral("No Such Family 123")));
+  const QString used = QFontInfo(fallback).family();
+  EXPECT_TRUE(used == QStringLiteral("Liberation Sans") || used == QStringLiteral("DejaVu Sans"))
+      << used.toStdString();
+  EXPECT_TRUE(QFontDatabase::writingSystems(used).contains(QFontDatabase::Cyrillic));
+  EXPECT_TRUE(fallback.bold());
+  EXPECT_DOUBLE_EQ(fallback.pointSizeF(), 24.0);
+  const QFont dejavu = view.fontForStyle(blue);
+  EXPECT_EQ(dejavu.families().value(0), QStringLiteral("DejaVu Sans"));
+  EXPECT_DOUBLE_EQ(dejavu.pointSizeF(), 8.5);
+  EXPECT_TRUE(dejavu.italic() && dejavu.underline());
+
+  const QImage image = view.grab().toImage();
+  int reds = 0, blues = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      if (c.red() > 200 && c.green() < 60 && c.blue() < 60) ++reds;
+      if (c.blue() > 200 && c.red() < 60 && c.green() < 60) ++blues;
+    }
+  }
+  EXPECT_GT(reds, 50);
+  EXPECT_GT(blues, 10);
+  EXPECT_EQ(image.pixelColor(image.width() - 30, image.height() - 5),
+            view.palette().color(QPalette::Base));
+}
+
+}  // namespace
+}  // namespace ravenlog

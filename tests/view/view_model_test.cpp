@@ -1,0 +1,132 @@
+// The view's plain helpers: segments of long paragraphs, UTF-8 decoding with offsets, and the
+// text and HTML built for the clipboard.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ui/rtf/document.h"
+#include "ui/view_segments.h"
+#include "ui/view_text.h"
+
+namespace ravenlog::view {
+namespace {
+
+rtf::Document Paragraphs(const std::vector<std::string>& texts) {
+  rtf::DocumentBuilder builder;
+  for (const std::string& text : texts) {
+    builder.append(text, 0);
+    builder.endParagraph();
+  }
+  return builder.finish();
+}
+
+TEST(SegmentMapTest, CutsOnlyLongParagraphsAtCharacterBoundaries) {
+  std::string cyrillic;  // three-byte units would be split by a cut at a fixed byte count
+  while (cyrillic.size() < 3 * SegmentMap::kMaxBytes) cyrillic += "\xE2\x82\xAC";
+  std::string words;
+  while (words.size() < 2 * SegmentMap::kMaxBytes + 100) words += "word ";
+  const rtf::Document doc =
+      Paragraphs({"short", cyrillic, "", words, std::string(SegmentMap::kMaxBytes, 'x')});
+  SegmentMap map;
+  map.reset(doc);
+
+  std::size_t expectedParagraph = 0, expectedBegin = 0;
+  for (std::size_t i = 0; i < map.count(); ++i) {
+    const Segment s = map.at(i);
+    if (s.begin == 0 && i > 0) {
+      EXPECT_EQ(expectedBegin, doc.paragraphText(expectedParagraph).size()) << "segment " << i;
+      ++expectedParagraph;
+      expectedBegin = 0;
+    }
+    ASSERT_EQ(s.paragraph, expectedParagraph) << "segment " << i;
+    EXPECT_EQ(s.begin, expectedBegin);
+    EXPECT_LE(s.end - s.begin, SegmentMap::kMaxBytes);
+    const std::string_view text = doc.paragraphText(s.paragraph);
+    if (s.end < text.size()) {
+      EXPECT_NE(static_cast<unsigned char>(text[s.end]) & 0xC0, 0x80) << "cut inside a character";
+    }
+    if (s.paragraph == 3 && s.end < text.size()) {
+      EXPECT_EQ(text[s.end - 1], ' ') << "cut inside a word";
+    }
+    EXPECT_EQ(map.indexOf({s.paragraph, s.begin}), i);
+    EXPECT_EQ(map.indexOf({s.paragraph, s.end - (s.end > s.begin ? 1 : 0)}), i);
+    expectedBegin = s.end;
+  }
+  EXPECT_EQ(expectedParagraph, 4u);
+  EXPECT_EQ(map.firstOf(0), 0u);
+  EXPECT_EQ(map.firstOf(1), 1u);
+  EXPECT_EQ(map.firstOf(2), 5u);  // 24 KiB of text in four segments
+  EXPECT_EQ(map.count(), 1u + 4u + 1u + 3u + 1u);
+  EXPECT_EQ(map.indexOf({1, cyrillic.size()}), 4u)
+      << "a paragraph's end belongs to its last segment";
+}
+
+TEST(SegmentMapTest, EmptyDocumentHasNoSegments) {
+  SegmentMap map;
+  const rtf::Document doc;
+  map.reset(doc);
+  EXPECT_EQ(map.count(), 0u);
+}
+
+TEST(DecodeUtf8Test, MapsEveryUnitToItsByte) {
+  struct Case {
+    const char* name;
+    std::string utf8;
+    std::u16string text;
+    std::vector<std::uint32_t> byteOf;
+  };
+  const std::vector<Case> cases = {
+      {"ascii", "ab", u"ab", {0, 1, 2}},
+      {"cyrillic", "a\xD0\x96z", u"a\u0416z", {0, 1, 3, 4}},
+      {"outside the BMP", "\xF0\x9F\x98\x80!", u"\U0001F600!", {0, 0, 4, 5}},
+      {"stray byte", "a\xFFz", u"a\uFFFDz", {0, 1, 2, 3}},
+      {"truncated sequence", "\xD0", u"\uFFFD", {0, 1}},
+      {"overlong form", "\xC0\xAF", u"\uFFFD\uFFFD", {0, 1, 2}},
+      {"line feed breaks the line", "a\nb", u"a\u2028b", {0, 1, 2, 3}},
+  };
+  for (const Case& c : cases) {
+    const DecodedText decoded = DecodeUtf8(c.utf8);
+    EXPECT_EQ(decoded.text, QString::fromStdU16String(c.text)) << c.name;
+    EXPECT_EQ(decoded.byteOf, c.byteOf) << c.name;
+  }
+}
+
+TEST(ClipboardTextTest, PlainTextAndHtmlOfARange) {
+  rtf::DocumentBuilder builder;
+  const auto font = builder.addFont({"MS Sans Serif", 204});
+  const auto red = builder.intern({0xFF0000, font, 24, true, false, false});
+  const auto plain = builder.intern({rtf::kDefaultColour, font, 17, false, true, true});
+  builder.append("Red <b> & ", red);
+  builder.append("\"quoted\"", plain);
+  builder.endParagraph();
+  builder.endParagraph();
+  builder.append("last line", plain);
+  const rtf::Document doc = builder.finish();
+
+  EXPECT_EQ(PlainTextUtf8(doc, {0, 0}, DocumentEnd(doc)), "Red <b> & \"quoted\"\n\nlast line");
+  EXPECT_EQ(PlainTextUtf8(doc, {0, 4}, {2, 4}), "<b> & \"quoted\"\n\nlast");
+  EXPECT_EQ(PlainTextUtf8(doc, {2, 4}, {0, 4}), "<b> & \"quoted\"\n\nlast") << "reversed range";
+  EXPECT_EQ(PlainTextUtf8(doc, {0, 0}, {99, 0}), "Red <b> & \"quoted\"\n\nlast line") << "clamped";
+
+  const std::string html = HtmlUtf8(doc, {0, 0}, DocumentEnd(doc)).toStdString();
+  EXPECT_NE(html.find("color:#ff0000;font-weight:bold;\">Red &lt;b&gt; &amp; </span>"),
+            std::string::npos)
+      << html;
+  EXPECT_NE(html.find("font-style:italic;text-decoration:underline;\">&quot;quoted&quot;</span>"),
+            std::string::npos)
+      << html;
+  EXPECT_NE(html.find("font-family:'MS Sans Serif',sans-serif;font-size:8.5pt;"),
+            std::string::npos);
+  const std::size_t plainTag = html.rfind("<span", html.find("&quot;quoted"));
+  EXPECT_EQ(html.substr(plainTag, html.find('>', plainTag) - plainTag).find("color"),
+            std::string::npos)
+      << "the default colour is left to the reader";
+  EXPECT_NE(html.find("<br>\n<br>\n"), std::string::npos) << "the empty paragraph keeps its line";
+  const std::string part = HtmlUtf8(doc, {0, 4}, {0, 7}).toStdString();
+  EXPECT_NE(part.find(">&lt;b&gt;</span>"), std::string::npos) << part;
+  EXPECT_EQ(part.find("Red"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace ravenlog::view

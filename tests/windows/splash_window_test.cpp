@@ -1,0 +1,101 @@
+#include "ui/splash_window.h"
+
+#include <QPointer>
+#include <QTest>
+#include <QWindow>
+
+#include "tests/windows/window_test_support.h"
+#include "ui/main_window.h"
+
+namespace ravenlog {
+namespace {
+
+using testing::TopLevel;
+
+class SplashWindowTest : public testing::WindowTest {
+ protected:
+  SplashWindow* start(int intervalMs) {
+    auto* splash = new SplashWindow(context(), intervalMs);
+    splash->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(splash));
+    return splash;
+  }
+  // A click routed by the window system to whatever lies at pos.
+  static void clickAt(SplashWindow* splash, QPoint pos) {
+    QTest::mouseClick(splash->windowHandle(), Qt::LeftButton, Qt::NoModifier, pos);
+  }
+};
+
+TEST_F(SplashWindowTest, LoadsTheSettingsBeforeAnythingElse) {
+  writeColourFile({"255", "128", "0", "0"});
+  auto* splash = new SplashWindow(context(), 60000);
+  // Loaded in the constructor, before the window is shown.
+  EXPECT_EQ(settings_.at(0, 1), "255");
+  EXPECT_EQ(settings_.at(0, 0), "0");
+  EXPECT_EQ(settings_.at(1, 0), "1");  // defaults for the rows the file lacks
+  delete splash;
+}
+
+TEST_F(SplashWindowTest, CreatesAnEmptyColourFileWhenMissing) {
+  auto* splash = new SplashWindow(context(), 60000);
+  EXPECT_TRUE(std::filesystem::exists(colourFile()));
+  EXPECT_EQ(colourFileBytes(), "");
+  delete splash;
+}
+
+TEST_F(SplashWindowTest, IsABorderlessSplashOfThePictureSize) {
+  SplashWindow* splash = start(60000);
+  EXPECT_TRUE(splash->windowFlags() & Qt::FramelessWindowHint);
+  EXPECT_EQ(splash->windowType(), Qt::SplashScreen);  // no task-bar button
+  EXPECT_EQ(splash->size(), QSize(567, 423));
+  // The title picture is drawn: a dark card with a pale moon in its upper-left part.
+  const QImage shown = splash->grab().toImage();
+  EXPECT_LT(shown.pixelColor(300, 20).lightness(), 60);
+  EXPECT_GT(shown.pixelColor(92, 22).lightness(), 160);
+}
+
+TEST_F(SplashWindowTest, TimerGivesWayToTheMainWindowOnce) {
+  QPointer<SplashWindow> splash = start(30);
+  ASSERT_TRUE(QTest::qWaitFor([] { return !TopLevel<MainWindow>().empty(); }, 5000));
+  QTest::qWait(150);
+  EXPECT_TRUE(splash.isNull());
+  ASSERT_EQ(TopLevel<MainWindow>().size(), 1u);
+  EXPECT_TRUE(TopLevel<MainWindow>()[0]->isVisible());
+}
+
+TEST_F(SplashWindowTest, ClickInsideLabel1LeavesAtOnceAndTheTimerNeverFires) {
+  const QPoint inside[] = {{8, 8}, {90, 60}, {176, 128}};
+  for (const QPoint& pos : inside) {
+    SCOPED_TRACE(pos.x());
+    QPointer<SplashWindow> splash = start(100);
+    clickAt(splash, pos);
+    ASSERT_EQ(TopLevel<MainWindow>().size(), 1u);
+    EXPECT_TRUE(TopLevel<MainWindow>()[0]->isVisible());
+    QTest::qWait(200);  // past the interval
+    EXPECT_TRUE(splash.isNull());
+    EXPECT_EQ(TopLevel<MainWindow>().size(), 1u);
+    testing::CloseAllWindows();
+  }
+}
+
+TEST_F(SplashWindowTest, ClickOutsideLabel1ChangesNothing) {
+  SplashWindow* splash = start(60000);
+  const QPoint outside[] = {{7, 20}, {177, 20}, {20, 129}, {300, 300}, {560, 420}};
+  for (const QPoint& pos : outside) clickAt(splash, pos);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(TopLevel<MainWindow>().empty());
+  EXPECT_TRUE(splash->isVisible());
+}
+
+TEST_F(SplashWindowTest, LeavingTwiceOnlyRaisesTheMainWindow) {
+  SplashWindow* splash = start(60000);
+  splash->leave();
+  MainWindow* first = splash->mainWindow();
+  ASSERT_NE(first, nullptr);
+  splash->leave();  // as when the tick and the click both arrive
+  EXPECT_EQ(TopLevel<MainWindow>().size(), 1u);
+  EXPECT_EQ(splash->mainWindow(), first);
+}
+
+}  // namespace
+}  // namespace ravenlog

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QApplication>
+#include <QColor>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "conversion/channels.h"
+#include "ui/dialogs.h"
+
+namespace ravenlog::testing {
+
+// Dialog answers given in advance; records what the windows asked.
+struct CannedDialogs {
+  QString fileAnswer;                 // empty: the user cancelled
+  std::optional<QColor> colourAnswer; // nothing: the user cancelled
+  int fileCalls = 0;
+  int colourCalls = 0;
+  QString title;
+  QStringList filters;
+
+  // The seam the windows get; it refers to this object, which must outlive them.
+  Dialogs dialogs();
+};
+
+// A program directory of its own for each test, with the settings table the windows use.
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  std::filesystem::path programDir() const;
+  std::filesystem::path colourFile() const;
+  ProgramContext context();
+
+  // Writes "color.ini" with the given lines, each ended by CR LF.
+  void writeColourFile(const std::vector<std::string>& lines) const;
+  std::vector<std::string> colourFileLines() const;
+  std::string colourFileBytes() const;
+
+  QTemporaryDir dir_;
+  ChannelSettings settings_;
+  CannedDialogs answers_;
+};
+
+std::string FixtureLog(const char* name);
+
+// The program's top-level widgets of one kind, visible or not, not yet deleted.
+template <typename W>
+std::vector<W*> TopLevel() {
+  std::vector<W*> found;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (auto* typed = qobject_cast<W*>(w)) found.push_back(typed);
+  }
+  return found;
+}
+
+// The object names of the widgets that Tab visits, from start round its window once.
+std::vector<QString> TabOrder(QWidget* start);
+
+// Closes every window and runs the deletions that closing scheduled.
+void CloseAllWindows();
+void RunDeferredDeletes();
+
+}  // namespace ravenlog::testing

@@ -1,0 +1,115 @@
+// ravenlog-rtfdump FILE [--runs]
+// Prints an RTF document as the view shows it: UTF-8, one paragraph a line. With --runs, one
+// line per run instead: paragraph number, colour (#rrggbb or "default"), marks (b bold, i italic,
+// u underline, "-" for none), font family, size in half-points, and the run's text.
+#include <cerrno>
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "ui/rtf/reader.h"
+
+namespace {
+
+constexpr std::string_view kUsage = "usage: ravenlog-rtfdump FILE [--runs]\n";
+
+std::string ColourText(ravenlog::rtf::Rgb rgb) {
+  if (rgb == ravenlog::rtf::kDefaultColour) return "default";
+  char text[8];
+  std::snprintf(text, sizeof text, "#%06x", static_cast<unsigned>(rgb & 0xFFFFFFu));
+  return text;
+}
+
+void PrintRuns(const ravenlog::rtf::Document& doc, std::string& out) {
+  for (std::size_t p = 0; p < doc.paragraphCount(); ++p) {
+    const std::string_view text = doc.paragraphText(p);
+    const auto runs = doc.paragraphRuns(p);
+    const std::string number = std::to_string(p + 1);
+    if (runs.empty()) {
+      out += number;
+      out += '\n';
+    }
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+      const std::size_t begin = runs[r].begin - doc.paragraphBegin(p);
+      const std::size_t end = r + 1 < runs.size() ? runs[r + 1].begin - doc.paragraphBegin(p) : text.size();
+      const ravenlog::rtf::CharStyle& style = doc.style(runs[r].style);
+      std::string marks;
+      if (style.bold) marks += 'b';
+      if (style.italic) marks += 'i';
+      if (style.underline) marks += 'u';
+      if (marks.empty()) marks = "-";
+      const std::string_view family =
+          style.font < doc.fonts().size() ? std::string_view(doc.fonts()[style.font].family) : std::string_view();
+      out += number;
+      out += '\t';
+      out += ColourText(style.colour);
+      out += '\t';
+      out += marks;
+      out += '\t';
+      out += family;
+      out += '\t';
+      out += std::to_string(style.sizeHalfPoints);
+      out += '\t';
+      out += text.substr(begin, end - begin);
+      out += '\n';
+    }
+  }
+}
+
+// Reads a whole file; returns 0 or the errno of the failure.
+int ReadWhole(const char* path, std::string& out) {
+  errno = 0;
+  std::FILE* f = std::fopen(path, "rb");
+  if (f == nullptr) return errno != 0 ? errno : EIO;
+  char buffer[1 << 16];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out.append(buffer, n);
+  const int error = std::ferror(f) ? (errno != 0 ? errno : EIO) : 0;
+  std::fclose(f);
+  return error;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool runs = false;
+  const char* file = nullptr;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--runs") {
+      runs = true;
+    } else if (!arg.empty() && (arg.front() != '-' || arg == "-") && file == nullptr) {
+      file = argv[i];
+    } else {
+      std::cerr << kUsage;
+      return 2;
+    }
+  }
+  if (file == nullptr) {
+    std::cerr << kUsage;
+    return 2;
+  }
+
+  std::string rtf;
+  if (const int error = ReadWhole(file, rtf); error != 0) {
+    std::cerr << "ravenlog-rtfdump: cannot read '" << file << "': " << std::generic_category().message(error) << '\n';
+    return 1;
+  }
+
+  const ravenlog::rtf::Document doc = ravenlog::rtf::ReadRtf(rtf);
+  rtf = std::string();
+  std::string out;
+  if (runs) {
+    PrintRuns(doc, out);
+  } else {
+    out.reserve(doc.text().size() + doc.paragraphCount());
+    for (std::size_t p = 0; p < doc.paragraphCount(); ++p) {
+      out += doc.paragraphText(p);
+      out += '\n';
+    }
+  }
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  return std::fflush(stdout) == 0 ? 0 : 1;
+}
