@@ -218,13 +218,13 @@ ConversionResult Convert(std::string_view log, const ChannelSettings& settings, 
   // lines there are.
   out.release();
   out.resizeUninitialized(total + trailer.size());
-  std::memcpy(out.data(), head.data(), head.size());
+  if (!head.empty()) std::memcpy(out.data(), head.data(), head.size());
   char* place = out.data() + head.size();
   for (Chunk& chunk : chunks) {
     chunk.out = place;
     place += chunk.bodySize;
   }
-  std::memcpy(place, trailer.data(), trailer.size());
+  if (!trailer.empty()) std::memcpy(place, trailer.data(), trailer.size());
   ParallelFor(chunks.size(), [&](std::size_t i) { JoinChunk(chunks[i], lineTable.get() + chunks[i].firstLine); });
   const std::size_t lineNo = converted + 1;
   for (std::size_t i = 1; i < lineNo; ++i) progress.setValue(static_cast<float>(lineNo + i));

@@ -37,7 +37,7 @@ inline const char* FindRtfSpecial(const char* p, const char* end) {
 inline char* CopyEscaped(char* out, const char* p, const char* end) {
   for (;;) {
     const char* hit = FindRtfSpecial(p, end);
-    std::memcpy(out, p, static_cast<std::size_t>(hit - p));
+    if (hit != p) std::memcpy(out, p, static_cast<std::size_t>(hit - p));
     out += hit - p;
     if (hit == end) return out;
     *out++ = '\\';
@@ -50,7 +50,7 @@ inline char* CopyEscaped(char* out, const char* p, const char* end) {
 inline void AppendEscaped(std::string& out, const char* p, const char* end) {
   for (;;) {
     const char* hit = FindRtfSpecial(p, end);
-    out.append(p, static_cast<std::size_t>(hit - p));
+    if (hit != p) out.append(p, static_cast<std::size_t>(hit - p));
     if (hit == end) return;
     const char escaped[2] = {'\\', *hit};
     out.append(escaped, 2);
