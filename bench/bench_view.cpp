@@ -2,7 +2,8 @@
 // (against QTextEdit::setHtml of the same content), scrolling, the model's memory, and selecting
 // and copying everything.
 //
-//   ravenlog-bench-view [--lines N] [--runs N] [--qtextedit-timeout SECONDS] [--no-qtextedit]
+//   ravenlog-bench-view [--lines N] [--runs N] [--pages N] [--qtextedit-timeout SECONDS]
+//                       [--no-qtextedit]
 //
 // The document comes from the file named by RAVENLOG_BENCH_RTF (what ravenlog-convert makes of a
 // ravenlog-genlog log), else an equivalent one of N lines (1,000,000) is generated here.
@@ -41,9 +42,12 @@ namespace view = ravenlog::view;
 double Ms(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) / 1e6; }
 
 std::string ReadFile(const char* path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) return {};
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::string bytes(static_cast<std::size_t>(in.tellg()), '\0');
+  in.seekg(0);
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return in ? bytes : std::string();
 }
 
 // Windows-1251 bytes of a UTF-8 literal (ASCII and the Russian alphabet are all it holds).
@@ -187,7 +191,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     return RunQTextEdit(argv[2]);
   }
-  int lines = 1000000, runs = 3, timeout = 120;
+  int lines = 1000000, runs = 3, timeout = 120, pages = 200;
   bool qtextedit = true;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -197,12 +201,15 @@ int main(int argc, char** argv) {
       runs = std::max(1, std::atoi(argv[++i]));
     else if (arg == "--qtextedit-timeout" && i + 1 < argc)
       timeout = std::atoi(argv[++i]);
+    else if (arg == "--pages" && i + 1 < argc)
+      pages = std::max(1, std::atoi(argv[++i]));
     else if (arg == "--no-qtextedit")
       qtextedit = false;
     else {
-      std::fprintf(stderr,
-                   "usage: %s [--lines N] [--runs N] [--qtextedit-timeout S] [--no-qtextedit]\n",
-                   argv[0]);
+      std::fprintf(
+          stderr,
+          "usage: %s [--lines N] [--runs N] [--pages N] [--qtextedit-timeout S] [--no-qtextedit]\n",
+          argv[0]);
       return 2;
     }
   }
@@ -237,18 +244,25 @@ int main(int argc, char** argv) {
   widget.resize(1200, 800);
   widget.show();
   QCoreApplication::processEvents();
+  if (widget.viewport()->width() < 1100)
+    std::printf("warning: the viewport is only %d px wide\n", widget.viewport()->width());
 
   // (a) TextRTF to the first complete paint.
-  double best = 1e9;
+  double best = 1e9, first = 0;
   for (int run = 0; run < runs; ++run) {
     widget.setText(QString());
+    QCoreApplication::processEvents();
     widget.viewport()->repaint();
     t.restart();
     widget.setTextRTF(source);
     const double setMs = Ms(t);
+    // As in the program: the event loop shows the scroll bar (a narrower viewport, so a new
+    // layout) and paints; the repaint then makes sure a complete paint has happened.
+    QCoreApplication::processEvents();
     widget.viewport()->repaint();
     const double totalMs = Ms(t);
     best = std::min(best, totalMs);
+    if (run == 0) first = totalMs;
     std::printf("(a) run %d: setTextRTF %.0f ms + first paint %.1f ms = %.0f ms\n", run + 1, setMs,
                 totalMs - setMs, totalMs);
   }
@@ -270,7 +284,6 @@ int main(int argc, char** argv) {
   const double homeMs = timed([&] { Key(&widget, Qt::Key_Home, Qt::ControlModifier); });
   std::printf("(b) Ctrl+Home + paint: %.2f ms\n", homeMs);
   double pageSum = 0, pageMax = 0;
-  const int pages = 200;
   QScrollBar* bar = widget.verticalScrollBar();
   bar->setValue(bar->maximum() / 2);
   port->repaint();
@@ -349,11 +362,13 @@ int main(int argc, char** argv) {
   if (full.finished) {
     std::printf("(a) QTextEdit::setHtml to first paint, whole document: %.2f s, peak RSS %ld MB\n",
                 full.seconds, full.peakKb / 1024);
-    std::printf("(a) the view is %.0f x faster [target >= 20 x]\n", full.seconds * 1000.0 / best);
+    std::printf("(a) the view is %.0f x faster (%.0f x on its first, cold run) [target >= 20 x]\n",
+                full.seconds * 1000.0 / best, full.seconds * 1000.0 / first);
   } else {
     std::printf("(a) QTextEdit::setHtml, whole document: stopped after %d s\n", timeout);
-    std::printf("(a) the view is more than %.0f x faster [target >= 20 x]\n",
-                timeout * 1000.0 / best);
+    std::printf(
+        "(a) the view is more than %.0f x faster (%.0f x on its first run) [target >= 20 x]\n",
+        timeout * 1000.0 / best, timeout * 1000.0 / first);
   }
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QMoveEvent>
 #include <QResizeEvent>
 #include <string>
 
@@ -182,6 +183,7 @@ MainWindowGeometry MainWindow::controlGeometry() const {
 
 void MainWindow::layOut() {
   const QSize outer = frameGeometry().size();
+  laidOutFor_ = outer;
   const MainWindowLayout layout =
       LayoutMainWindow(PxToTwips(outer.width()), PxToTwips(outer.height()), controlGeometry(), RoundToPixel);
   const MainWindowGeometry& g = layout.geometry;
@@ -198,6 +200,24 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
   layOut();
 }
 
+void MainWindow::layOutIfFrameChanged() {
+  if (frameGeometry().size() != laidOutFor_) layOut();
+}
+
+// The window manager adds its frame after the window was first laid out, and Qt reports the frame
+// with no resize event: look again once the pending window-system events are in, and when the
+// window is moved or activated.
+void MainWindow::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  layOutIfFrameChanged();
+  QMetaObject::invokeMethod(this, &MainWindow::layOutIfFrameChanged, Qt::QueuedConnection);
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange) layOutIfFrameChanged();
+}
+
 void MainWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (!centred_) {
@@ -206,6 +226,7 @@ void MainWindow::showEvent(QShowEvent* event) {
   }
   // The frame is known only once the window is shown; lay out with the real outer size.
   layOut();
+  QMetaObject::invokeMethod(this, &MainWindow::layOutIfFrameChanged, Qt::QueuedConnection);
 }
 
 }  // namespace ravenlog

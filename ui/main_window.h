@@ -38,11 +38,14 @@ class MainWindow : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void changeEvent(QEvent* event) override;
   void showEvent(QShowEvent* event) override;
 
  private:
   MainWindowGeometry controlGeometry() const;
   void layOut();
+  void layOutIfFrameChanged();
 
   ProgramContext context_;
   RichTextView* rtf_ = nullptr;
@@ -53,6 +56,7 @@ class MainWindow : public QWidget {
   QPushButton* command1_ = nullptr;
   QPointer<OptionsWindow> options_;
   QPointer<AboutWindow> about_;
+  QSize laidOutFor_;  // the outer size of the last layout
   bool centred_ = false;
 };
 

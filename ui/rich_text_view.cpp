@@ -32,7 +32,7 @@ namespace ravenlog {
 namespace {
 
 constexpr int kMargin = RichTextView::kTextMargin;
-constexpr int kMinLayoutWidth = 16;       // a narrower view still wraps, just very often
+constexpr int kMinLayoutWidth = 16;  // a narrower view still wraps, just very often
 // Laid-out segments kept besides the visible ones: a page or two either way makes scrolling
 // back cheap; more would only cost memory.
 constexpr std::size_t kCacheSpare = 96;
@@ -135,6 +135,7 @@ class RichTextView::Private {
   std::vector<QTextCharFormat> formats;  // per style
   QFont baseFont;                        // for paragraphs without text
   int lineStep = 16;                     // one line for the arrow keys and the wheel
+  qreal breakWidth = 4;                  // a selected paragraph break
 
   std::unordered_map<std::size_t, std::unique_ptr<SegmentLayout>> cache;
   int cacheWidth = -1;
@@ -198,6 +199,7 @@ class RichTextView::Private {
     QTextLine line = sample.createLine();
     sample.endLayout();
     lineStep = std::max(1, static_cast<int>(std::ceil(line.height())));
+    breakWidth = std::max(2.0, QFontMetricsF(baseFont).horizontalAdvance(u' '));
     invalidateLayout();
   }
 
@@ -491,7 +493,8 @@ class RichTextView::Private {
 
   void pruneCache() {
     const std::size_t shown = visibleSegments;
-    if (cache.size() <= 2 * shown + 3 * kCacheSpare) return;
+    // Pruned at every paint that leaves the window, so that each frees a page's worth at most.
+    if (cache.size() <= shown + 2 * kCacheSpare) return;
     const std::size_t first = top.segment > kCacheSpare ? top.segment - kCacheSpare : 0;
     const std::size_t last = top.segment + shown + kCacheSpare;
     for (auto it = cache.begin(); it != cache.end();) {
@@ -525,6 +528,16 @@ class RichTextView::Private {
           if (b > a) selections.append({static_cast<int>(a), static_cast<int>(b - a), selected});
         }
         l.layout.draw(&painter, QPointF(kMargin, static_cast<qreal>(y)), selections);
+        // A selected paragraph break shows as a blank's width after the text, so that selected
+        // empty lines can be seen.
+        const bool paragraphEnd =
+            l.segment.end == document.paragraphText(l.segment.paragraph).size();
+        if (paragraphEnd && from <= segTo && to > segTo && l.layout.lineCount() > 0) {
+          const QTextLine last = l.layout.lineAt(l.layout.lineCount() - 1);
+          painter.fillRect(QRectF(kMargin + last.naturalTextWidth(),
+                                  static_cast<qreal>(y) + last.y(), breakWidth, last.height()),
+                           selected.background());
+        }
       }
       y += l.height;
     }
@@ -690,7 +703,8 @@ void RichTextView::paintEvent(QPaintEvent* event) {
 void RichTextView::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
   d_->maxTopCache.reset();
-  d_->top = std::min(d_->top, d_->maxTop());
+  // Rewrapped, the top paragraph may have become shorter than the offset into it.
+  d_->top = std::min(d_->moveBy(d_->top, 0), d_->maxTop());
   d_->updateScrollBar();
 }
 

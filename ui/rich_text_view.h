@@ -50,7 +50,7 @@ class RichTextView : public QAbstractScrollArea {
   std::size_t lastVisibleParagraph() const;
   // The font a style is drawn in: its family when installed, else a sans-serif with Cyrillic.
   QFont fontForStyle(rtf::StyleId style) const;
-  // The installed family used for a family named in a font table.
+  // The installed family used for a family named in a font table (needs a QGuiApplication).
   static QString displayFamily(const QString& family);
   // The model plus the view's caches, in bytes.
   std::size_t memoryBytes() const;

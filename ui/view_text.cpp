@@ -71,6 +71,7 @@ rtf::TextPos DocumentEnd(const rtf::Document& document) {
 }
 
 rtf::TextPos ClampPos(const rtf::Document& document, rtf::TextPos pos) {
+  if (document.paragraphCount() == 0) return {};
   const rtf::TextPos end = DocumentEnd(document);
   if (pos > end) return end;
   const std::string_view text = document.paragraphText(pos.paragraph);

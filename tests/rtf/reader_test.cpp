@@ -157,7 +157,7 @@ const TextCase kTextCases[] = {
     {"HexInCp1251", R"({\rtf1\ansi\ansicpg1251 \'cf\'f0\'e8\'e2\'e5\'f2})", "Привет"},
     {"HexInCp1252ByDefault", R"({\rtf1\ansi \'e9\'80})", "é€"},
     {"UnknownCodePageIsCp1252", R"({\rtf1\ansi\ansicpg932 \'e9})", "é"},
-    {"HexTruncatedOrInvalid", R"({\rtf1 a\'4 b\'zz\'4a})", "a bzzJ"},
+    {"HexTruncatedOrInvalid", R"({\rtf1 a\'4 b\'zz\'4a\u345\'3?x\'4\}y})", "abJřx}y"},
     {"RawCp1251Bytes", Cp1251("{\\rtf1\\ansi\\ansicpg1251 Щука №5 «ёж»}"), "Щука №5 «ёж»"},
     {"FontCharsetChoosesCodePage",
      R"({\rtf1\ansi\ansicpg1252{\fonttbl{\f0\fcharset0 Arial;}{\f1\fcharset204 Arial;}{\f2\fcharset238 X;}})"
@@ -190,6 +190,12 @@ const TextCase kTextCases[] = {
      R"({\rtf1 a{\pict\pngblip 89504e47}b{\object\objemb{\*\objclass Paint}{\objdata 0102}{\result c}}})", "abc"},
     {"BinSkipsRawBytes", "{\\rtf1 a{\\pict\\bin3 }{\\}b\\bin2 xyc}", "abc"},
     {"BinPastTheEnd", "{\\rtf1 a\\bin999999999999 xyz", "a"},
+    {"StarAfterALineBreak", "{\\rtf1{\r\n\\*\\foo hidden}shown}", "shown"},
+    {"StrayStarIsIgnored", R"({\rtf1{\b\i0\*\cs7\f2 shown}})", "shown"},
+    {"StarredKnownWordIsNotSkipped", R"({\rtf1 a{\*\nesttableprops\trowd b\nestcell\nestrow}c})", "ab\nc"},
+    {"BodyInsideAnOpenFontTable", R"({\rtf1{\fonttbl{\f0 Verdana;} \pard\f0 body \par }{\f1 x;}})", "body \nx;"},
+    {"SymbolFontBullet", R"({\rtf1\ansi{\fonttbl{\f0 Arial;}{\f1\fcharset2 Symbol;}}{\f1\'b7\tab}\f0\'b7})", "•\t·"},
+    {"FootnoteMarkNumbersTheNotes", R"({\rtf1 a{\super\chftn}{\footnote{\super\chftn} note} b{\chftn}{\footnote x}})", "a1 b2"},
     {"FontTableNamesDoNotShow", R"({\rtf1{\fonttbl{\f0\fnil Times;}{\f1{\*\panose 00}Arial{\*\falt Helv};}}x})", "x"},
     {"ColourTableDoesNotShow", R"({\rtf1{\colortbl;\red1\green2\blue3;}x})", "x"},
 };
@@ -316,6 +322,7 @@ const TextCase kMalformedCases[] = {
     {"DeepNesting", Repeat("{", 200000) + "x" + Repeat("}", 200000) + "y", "xy"},
     {"DeepNestingNeverClosed", "{\\rtf1 a" + Repeat("{\\b ", 200000) + "x", "ax"},
     {"SkipDeepInsideNesting", Repeat("{", 3000) + "{\\*\\x hidden}" + Repeat("}", 3000) + "shown", "shown"},
+    {"ManyFontChangesDeepInside", Repeat("{", 3000) + Repeat("\\deff0\\ansicpg1251 ", 200000) + "x", "x"},
     {"StarAtTheVeryEnd", "{\\rtf1 a{\\*", "a"},
     {"NulBytes", "{\\rtf1 a\0\\\0b\0}\0"s, "ab"},
 };

@@ -167,10 +167,12 @@ TEST_F(RichTextViewTest, DraggingPastTheEdgeScrolls) {
   QWidget* port = view.viewport();
   SendMouse(port, QEvent::MouseButtonPress, {1, LineY(0)});
   SendMouse(port, QEvent::MouseMove, {1, port->height() + 60});
-  QTest::qWait(400);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return view.firstVisibleParagraph() > 10; }, 10000));
   SendMouse(port, QEvent::MouseButtonRelease, {1, port->height() + 60});
-  EXPECT_GT(view.firstVisibleParagraph(), 0u);
   EXPECT_GE(view.selectionEnd().paragraph, view.lastVisibleParagraph());
+  const std::size_t stopped = view.firstVisibleParagraph();
+  QTest::qWait(100);
+  EXPECT_EQ(view.firstVisibleParagraph(), stopped) << "releasing the button stops the scrolling";
   EXPECT_EQ(view.selectionStart(), (rtf::TextPos{0, 0}));
 }
 

@@ -74,6 +74,9 @@ TEST_F(MainWindowTest, DesignCaptionsNamesAndInitialDocument) {
   for (const auto& [name, caption] : buttons) EXPECT_EQ(child<QPushButton>(name)->text(), caption) << name;
   EXPECT_EQ(window_->palette().color(QPalette::Window), QColor(Qt::white));
   EXPECT_EQ(window_->focusWidget(), child<QPushButton>("cmdOK"));
+  EXPECT_EQ(testing::TabOrder(child<QPushButton>("cmdOK")),
+            (std::vector<QString>{QStringLiteral("cmdOK"), QStringLiteral("RTF"), QStringLiteral("Command1"),
+                                  QStringLiteral("Command2"), QStringLiteral("Command3")}));
   EXPECT_EQ(window_->size(), QSize(920, 576));  // client 13800 x 8640 twips
 
   // The view starts with the one-blank document.

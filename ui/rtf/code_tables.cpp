@@ -44,6 +44,18 @@ TextByteTable BuildTextBytes(CodePage page) {
 
 }  // namespace
 
+static TextByteTable BuildSymbolBytes(CodePage page) {
+  TextByteTable table = TextBytes(page);
+  table[0xB7] = 0x03A280E2u;  // U+2022: E2 80 A2, three bytes
+  return table;
+}
+
+const TextByteTable& SymbolTextBytes(CodePage page) {
+  static const TextByteTable cp1251 = BuildSymbolBytes(CodePage::Cp1251);
+  static const TextByteTable cp1252 = BuildSymbolBytes(CodePage::Cp1252);
+  return page == CodePage::Cp1251 ? cp1251 : cp1252;
+}
+
 const TextByteTable& TextBytes(CodePage page) {
   static const TextByteTable cp1251 = BuildTextBytes(CodePage::Cp1251);
   static const TextByteTable cp1252 = BuildTextBytes(CodePage::Cp1252);

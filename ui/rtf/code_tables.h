@@ -15,6 +15,11 @@ namespace ravenlog::rtf {
 using TextByteTable = std::array<std::uint32_t, 256>;
 const TextByteTable& TextBytes(CodePage page);
 
+// \fcharset2: a symbol font. Its bytes are glyph numbers; the one that matters for text is 0xB7,
+// the bullet of nearly every list, which reads as U+2022. Other bytes read as the code page's.
+inline constexpr int kSymbolCharset = 2;
+const TextByteTable& SymbolTextBytes(CodePage page);
+
 // The reverse of a code page: a direct table below U+0800, where nearly every mapped character
 // lies, and a short list for the rest (punctuation, the euro sign, the numero sign).
 class ByteEncoder {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <tuple>
 #include <utility>
 
 #include "conversion/memory_hint.h"
@@ -13,11 +14,11 @@ namespace ravenlog::rtf {
 
 namespace detail {
 
-std::size_t CharStyleHash::operator()(const CharStyle& s) const noexcept {
-  std::uint64_t k = (std::uint64_t{s.colour} << 32) | (std::uint64_t{s.font} << 16) | s.sizeHalfPoints;
-  k ^= (std::uint64_t{s.bold} << 61) ^ (std::uint64_t{s.italic} << 62) ^ (std::uint64_t{s.underline} << 63);
-  k *= 0x9E3779B97F4A7C15ull;
-  return static_cast<std::size_t>(k ^ (k >> 29));
+bool CharStyleLess::operator()(const CharStyle& a, const CharStyle& b) const noexcept {
+  auto key = [](const CharStyle& s) {
+    return std::tuple(s.colour, s.font, s.sizeHalfPoints, s.bold, s.italic, s.underline);
+  };
+  return key(a) < key(b);
 }
 
 TextBuffer::TextBuffer(const TextBuffer& other) {
@@ -98,8 +99,8 @@ std::uint16_t DocumentBuilder::addFont(Font font) {
 }
 
 StyleId DocumentBuilder::intern(const CharStyle& style) {
-  // Documents use a handful of styles, searched linearly, most recent first. Beyond those a hash
-  // map keeps interning constant-time for a (hostile) document with thousands of styles.
+  // Documents use a handful of styles, searched linearly, most recent first. Beyond those a map
+  // keeps interning cheap for a (hostile) document with thousands of styles.
   for (auto it = styleIndex_.rbegin(); it != styleIndex_.rend(); ++it) {
     if (it->first == style) return it->second;
   }

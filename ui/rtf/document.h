@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <map>
 #include <vector>
 
 namespace ravenlog::rtf {
@@ -34,8 +34,8 @@ using StyleId = std::uint16_t;
 
 namespace detail {
 
-struct CharStyleHash {
-  std::size_t operator()(const CharStyle& style) const noexcept;
+struct CharStyleLess {
+  bool operator()(const CharStyle& a, const CharStyle& b) const noexcept;
 };
 
 // Text bytes in one malloc block. Unlike std::string it gives back unused capacity without a
@@ -132,7 +132,7 @@ class DocumentBuilder {
   static constexpr std::size_t kLinearStyles = 64;
   Document doc_;
   std::vector<std::pair<CharStyle, StyleId>> styleIndex_;       // the first kLinearStyles styles
-  std::unordered_map<CharStyle, StyleId, detail::CharStyleHash> styleMap_;  // the rest
+  std::map<CharStyle, StyleId, detail::CharStyleLess> styleMap_;  // the rest
 };
 
 // True when both documents show the same paragraphs with the same characters in the same

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <new>
 #include <string>
-#include <unordered_map>
+#include <map>
 #include <vector>
 
 #include "ui/rtf/code_tables.h"
@@ -43,6 +43,8 @@ enum class Op : std::uint8_t {
   Blue,
   Charset,
   FootnoteMark,  // \chftn: the number of the footnote
+  Pard,          // paragraph defaults: nothing to do, but never part of a font table
+  Known,         // understood and of no effect here; not skipped when starred
 };
 
 struct WordDef {
@@ -110,6 +112,8 @@ constexpr WordDef kWords[] = {
     {"blue", Op::Blue},
     {"fcharset", Op::Charset},
     {"chftn", Op::FootnoteMark},
+    {"pard", Op::Pard},
+    {"nesttableprops", Op::Known},  // table properties; some writers put cell text inside
     // Destinations whose content is not document text.
     {"info", Op::Skip},
     {"stylesheet", Op::Skip},
@@ -268,6 +272,7 @@ enum class Dest : std::uint8_t { Text, Skip, FontTable, ColourTable };
 struct State {
   CharStyle style;
   int fontNumber = -1;  // the \f number; -1 until one is chosen: the default font
+  std::uint32_t fontsSeen = 0;  // Reader::fontsChanges_ when style.font and bytes were looked up
   const TextByteTable* bytes = nullptr;
   std::uint32_t uc = 1;
   Dest dest = Dest::Text;
@@ -334,6 +339,10 @@ class Reader {
           ++p_;
           popGroup();
           break;
+        case '\r':
+        case '\n':
+          ++p_;  // line breaks of the file are not text
+          break;
         default:
           if (st_->dest == Dest::Text && pendingSkip_ == 0 && pendingHigh_ == 0) {
             fastText();
@@ -354,6 +363,7 @@ class Reader {
   static constexpr std::size_t kChunk = 1 << 16;
 
   void ensureStyle() {
+    refreshFont();
     if (!styleDirty_) return;
     styleDirty_ = false;
     style_ = builder_.intern(st_->style);
@@ -401,6 +411,7 @@ class Reader {
       if (b >= 0x20 || b == '\t') put(b);
       return;
     }
+    refreshFont();
     const TextByteTable* table = st_->bytes;
     if (st_->dest == Dest::FontTable) {
       table = &TextBytes(CodePageOfCharset(fontCharset_, docPage_));
@@ -422,6 +433,8 @@ class Reader {
   // The hot loop: plain text of the document body, copied through the code page's table until
   // the next '\', '{', '}' or control byte.
   void fastText() {
+    groupStart_ = false;
+    starred_ = false;
     ensureStyle();
     const TextByteTable& table = *st_->bytes;
     const unsigned char* p = p_;
@@ -455,6 +468,8 @@ class Reader {
     }
     const unsigned char c = *p_++;
     if (c < 0x20 && c != '\t') return;
+    groupStart_ = false;
+    starred_ = false;
     if (pendingSkip_ > 0) {
       --pendingSkip_;
       return;
@@ -479,6 +494,8 @@ class Reader {
 
   void pushGroup() {
     pendingSkip_ = 0;
+    groupStart_ = true;
+    starred_ = false;
     if (stack_.size() >= kMaxDepth) {
       ++overflow_;
       return;
@@ -489,6 +506,8 @@ class Reader {
 
   void popGroup() {
     pendingSkip_ = 0;
+    groupStart_ = false;
+    starred_ = false;
     if (overflow_ > 0) {
       --overflow_;
       return;
@@ -497,6 +516,7 @@ class Reader {
     const Dest was = st_->dest;
     stack_.pop_back();
     st_ = &stack_.back();
+    refreshFont();
     if (fontOpen_ && stack_.size() < fontDepth_) commitFont();
     if (was == Dest::FontTable && st_->dest != Dest::FontTable) {
       if (fontOpen_) commitFont();
@@ -512,9 +532,14 @@ class Reader {
     const unsigned char c = *p_;
     if (IsLetter(c)) {
       controlWord();
+      groupStart_ = false;
       return;
     }
     ++p_;
+    if (c != '*') {
+      groupStart_ = false;
+      starred_ = false;
+    }
     if (c == '\'') {
       hexByte();
       return;
@@ -537,7 +562,8 @@ class Reader {
         putChar(0x2011);
         break;
       case '*':
-        st_->dest = Dest::Skip;
+        // Only a group's first token marks a destination; a stray \* elsewhere changes nothing.
+        if (groupStart_) starred_ = true;
         break;
       case '\r':
       case '\n':
@@ -551,13 +577,17 @@ class Reader {
     }
   }
 
+  // \'hh takes the next two characters; a malformed one ("\'3?") is dropped with them, as
+  // other readers do, unless it is a brace or backslash that shapes the document.
   void hexByte() {
     int value = 0, digits = 0;
-    while (digits < 2 && p_ < end_) {
-      const int h = HexValue(*p_);
-      if (h < 0) break;
-      value = value * 16 + h;
+    for (int taken = 0; taken < 2 && p_ < end_; ++taken) {
+      const unsigned char c = *p_;
+      if (c == '\\' || c == '{' || c == '}') break;
       ++p_;
+      const int h = HexValue(c);
+      if (h < 0) continue;
+      value = value * 16 + h;
       ++digits;
     }
     if (digits == 0 || st_->dest == Dest::Skip) return;
@@ -588,6 +618,14 @@ class Reader {
     const int param = static_cast<int>(negative ? -value : value);
 
     const WordDef* def = Words().find(name);
+    if (starred_) {
+      // \*\word: skip the group unless the word is one this reader knows as harmless.
+      starred_ = false;
+      if (def == nullptr || def->op == Op::Skip) {
+        st_->dest = Dest::Skip;
+        return;
+      }
+    }
     if (def == nullptr) {
       if (pendingSkip_ > 0) --pendingSkip_;
       return;
@@ -616,7 +654,13 @@ class Reader {
     const bool on = !hasParam || param != 0;
     switch (def.op) {
       case Op::Par:
+        if (st_->dest == Dest::FontTable) leaveFontTable();
         if (st_->dest == Dest::Text) endParagraph();
+        break;
+      case Op::Pard:
+        if (st_->dest == Dest::FontTable) leaveFontTable();
+        break;
+      case Op::Known:
         break;
       case Op::Char:
         putChar(def.value);
@@ -741,6 +785,13 @@ class Reader {
 
   // ---- font and colour tables --------------------------------------------------------------
 
+  // A font table left open by its writer: the body has begun inside it.
+  void leaveFontTable() {
+    if (fontOpen_) commitFont();
+    st_->dest = Dest::Text;
+    resolveFonts();
+  }
+
   void beginFont(int number) {
     if (fontOpen_) commitFont();
     fontOpen_ = true;
@@ -762,17 +813,26 @@ class Reader {
   }
 
   void resolveFont(State& s) const {
+    s.fontsSeen = fontsChanges_;
     auto it = fontIndex_.end();
     if (s.fontNumber >= 0) it = fontIndex_.find(s.fontNumber);
     if (it == fontIndex_.end()) it = fontIndex_.find(deffNumber_);  // unknown fonts read as the default
     const std::uint16_t index = it != fontIndex_.end() ? it->second : 0;
     s.style.font = index;
     const int charset = index < fontCharsets_.size() ? fontCharsets_[index] : -1;
-    s.bytes = &TextBytes(CodePageOfCharset(charset, docPage_));
+    s.bytes = charset == kSymbolCharset ? &SymbolTextBytes(docPage_) : &TextBytes(CodePageOfCharset(charset, docPage_));
   }
 
+  // The font table or the code page changed: every state's font is looked up again when it is
+  // next used (a walk over the whole stack here could be made quadratic).
   void resolveFonts() {
-    for (State& s : stack_) resolveFont(s);
+    ++fontsChanges_;
+    refreshFont();
+  }
+
+  void refreshFont() {
+    if (st_->fontsSeen == fontsChanges_) return;
+    resolveFont(*st_);
     styleDirty_ = true;
   }
 
@@ -798,11 +858,14 @@ class Reader {
   std::size_t overflow_ = 0;
   CodePage docPage_ = CodePage::Cp1252;
   std::uint32_t pendingSkip_ = 0;  // characters still to skip after \u
+  bool groupStart_ = false;        // nothing but CR/LF since the last '{'
+  bool starred_ = false;           // \* at a group's start, waiting for its control word
   char32_t pendingHigh_ = 0;
 
   int deffNumber_ = 0;
   int footnotes_ = 0;
-  std::unordered_map<int, std::uint16_t> fontIndex_;  // \f number -> index in Document::fonts()
+  std::map<int, std::uint16_t> fontIndex_;  // \f number -> index in Document::fonts()
+  std::uint32_t fontsChanges_ = 0;
   std::vector<int> fontCharsets_;                     // by font index; -1: none given
   bool fontOpen_ = false;
   int fontNumber_ = 0;

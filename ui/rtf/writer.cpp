@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "conversion/memory_hint.h"
 #include "ui/rtf/code_tables.h"
 
 namespace ravenlog::rtf {
@@ -16,10 +17,10 @@ namespace {
 // std::string::append would cost a call and a capacity check each.
 class Out {
  public:
-  explicit Out(std::size_t estimate) { s_.resize(std::max<std::size_t>(estimate, 256)); }
+  explicit Out(std::size_t estimate) { grow(std::max<std::size_t>(estimate, 256)); }
   // Room for at least `bytes` more; the pointer stays valid until the next call.
   char* room(std::size_t bytes) {
-    if (n_ + bytes > s_.size()) s_.resize(std::max(s_.size() + s_.size() / 2, n_ + bytes));
+    if (n_ + bytes > s_.size()) grow(std::max(s_.size() + s_.size() / 2, n_ + bytes));
     return s_.data() + n_;
   }
   void advance(char* to) { n_ = static_cast<std::size_t>(to - s_.data()); }
@@ -48,6 +49,13 @@ class Out {
   }
 
  private:
+  void grow(std::size_t size) {
+    s_.reserve(size);
+    // A whole million-line document is a few hundred MB: huge pages save most page faults.
+    AdviseHugePages(s_.data(), s_.capacity());
+    s_.resize(size);
+  }
+
   std::string s_;
   std::size_t n_ = 0;
 };
@@ -183,8 +191,8 @@ TextPos Clamp(const Document& d, TextPos pos) {
   return TextPos{pos.paragraph, CharBoundary(d.paragraphText(pos.paragraph), pos.offset)};
 }
 
-// Calls f(paragraph, text, style) for every piece of run text inside [from, to), and
-// paragraphEnd(paragraph) for every paragraph mark inside it.
+// Calls piece(text, style) for every stretch of run text inside [from, to), and mark() for every
+// paragraph mark inside it.
 template <typename Piece, typename Mark>
 void ForEachPiece(const Document& d, TextPos from, TextPos to, Piece&& piece, Mark&& mark) {
   for (std::size_t p = from.paragraph; p <= to.paragraph && p < d.paragraphCount(); ++p) {
@@ -202,6 +210,15 @@ void ForEachPiece(const Document& d, TextPos from, TextPos to, Piece&& piece, Ma
     if (runs.empty() && begin < end) piece(text.substr(begin, end - begin), StyleId{0});
     if (p < to.paragraph) mark();
   }
+}
+
+// The \fcharset written for a font: its own, except that a symbol font's bytes would read back
+// as symbol glyphs, so its text is written as ordinary (default character set) text; and the
+// empty font standing in for a missing one is Cyrillic like the rest.
+int WrittenCharset(const Document& d, std::size_t font) {
+  if (font >= d.fonts().size()) return 204;
+  const int charset = d.fonts()[font].charset;
+  return charset == kSymbolCharset ? 1 : charset;
 }
 
 std::string Write(const Document& d, TextPos from, TextPos to) {
@@ -241,7 +258,7 @@ std::string Write(const Document& d, TextPos from, TextPos to) {
       if (added) colours.push_back(rgb);
       colour = it->second;
     }
-    const int charset = font < d.fonts().size() ? d.fonts()[font].charset : 204;
+    const int charset = WrittenCharset(d, font);
     targets[id] = Target{Written{s.bold, s.italic, s.underline, colour, fontNumber[font], s.sizeHalfPoints},
                          CodePageOfCharset(charset, CodePage::Cp1251)};
   }
@@ -254,7 +271,7 @@ std::string Write(const Document& d, TextPos from, TextPos to) {
     for (std::size_t n = 0; n < fontOrder.size(); ++n) {
       const std::size_t font = fontOrder[n];
       const bool real = font < d.fonts().size();
-      const int charset = real ? d.fonts()[font].charset : 204;
+      const int charset = WrittenCharset(d, font);
       out.add("{\\f");
       out.addNumber(static_cast<long long>(n));
       out.add("\\fnil\\fcharset");

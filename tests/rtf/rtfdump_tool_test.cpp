@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "tests/core/test_support.h"
+
+namespace {
+
+struct Outcome {
+  int exitCode;
+  std::string out;
+  std::string err;
+};
+
+Outcome RunDump(const ravenlog::test::TempDir& dir, const std::string& arguments) {
+  const auto errFile = dir.path() / "stderr.txt";
+  const std::string command = std::string(RAVENLOG_RTFDUMP) + " " + arguments + " 2>" + errFile.string();
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), [](FILE*) { return 0; });
+  std::string out;
+  char buffer[4096];
+  std::size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0) out.append(buffer, got);
+  const int status = pclose(pipe.release());
+  return {WEXITSTATUS(status), out, ravenlog::test::ReadFile(errFile)};
+}
+
+const std::string kDocument = ravenlog::test::Cp1251(
+    "{\\rtf1\\ansi\\ansicpg1251\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset204 MS Sans Serif;}}"
+    "{\\colortbl ;\\red255\\green0\\blue0;\\red0\\green128\\blue255;}\\viewkind4\\uc1\\pard\\f0\\fs24"
+    "\\b\\cf1 Файл: x \\b0\\cf0\\par\\par\\cf2 синий \\cf0 обычный\\par }");
+
+TEST(RtfDumpTool, PrintsOneParagraphALine) {
+  ravenlog::test::TempDir dir;
+  ravenlog::test::WriteFile(dir.path() / "doc.rtf", kDocument);
+  const Outcome outcome = RunDump(dir, (dir.path() / "doc.rtf").string());
+  EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+  EXPECT_EQ(outcome.out, "Файл: x \n\nсиний обычный\n");
+}
+
+TEST(RtfDumpTool, RunsShowColourAndWeight) {
+  ravenlog::test::TempDir dir;
+  ravenlog::test::WriteFile(dir.path() / "doc.rtf", kDocument);
+  const Outcome outcome = RunDump(dir, "--runs " + (dir.path() / "doc.rtf").string());
+  EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+  EXPECT_EQ(outcome.out,
+            "1\t#ff0000\tb\tMS Sans Serif\t24\tФайл: x \n"
+            "2\n"
+            "3\t#0080ff\t-\tMS Sans Serif\t24\tсиний \n"
+            "3\tdefault\t-\tMS Sans Serif\t24\tобычный\n");
+}
+
+TEST(RtfDumpTool, AnyReadableBytesAreADocument) {
+  ravenlog::test::TempDir dir;
+  ravenlog::test::WriteFile(dir.path() / "junk.rtf", std::string("}}{\\\0\\bin99 x", 13));
+  ravenlog::test::WriteFile(dir.path() / "empty.rtf", "");
+  EXPECT_EQ(RunDump(dir, (dir.path() / "junk.rtf").string()).exitCode, 0);
+  const Outcome empty = RunDump(dir, (dir.path() / "empty.rtf").string());
+  EXPECT_EQ(empty.exitCode, 0);
+  EXPECT_EQ(empty.out, "");
+}
+
+TEST(RtfDumpTool, UnreadableFileNamesTheFileAndTheReason) {
+  ravenlog::test::TempDir dir;
+  const std::string missing = (dir.path() / "missing.rtf").string();
+  const Outcome gone = RunDump(dir, missing);
+  EXPECT_EQ(gone.exitCode, 1);
+  EXPECT_NE(gone.err.find(missing), std::string::npos) << gone.err;
+  EXPECT_NE(gone.err.find("No such file or directory"), std::string::npos) << gone.err;
+  const Outcome folder = RunDump(dir, dir.path().string());
+  EXPECT_EQ(folder.exitCode, 1);
+  EXPECT_NE(folder.err.find("Is a directory"), std::string::npos) << folder.err;
+}
+
+TEST(RtfDumpTool, BadArgumentsGiveTheUsage) {
+  ravenlog::test::TempDir dir;
+  for (const std::string args : {"", "--bogus x.rtf", "a.rtf b.rtf"}) {
+    const Outcome outcome = RunDump(dir, args);
+    EXPECT_EQ(outcome.exitCode, 2) << args;
+    EXPECT_NE(outcome.err.find("usage: ravenlog-rtfdump FILE [--runs]"), std::string::npos) << args;
+  }
+}
+
+}  // namespace
