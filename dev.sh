@@ -36,7 +36,7 @@ run_fuzzers() {
   CC=clang CXX=clang++ build "$root/build/fuzz" -DRAVENLOG_FUZZ=ON -DRAVENLOG_GUI=OFF \
     -DRAVENLOG_TESTS=OFF -DRAVENLOG_BENCH=OFF -DRAVENLOG_WERROR=ON
   local harness name work
-  for harness in "$root"/build/fuzz/tests/fuzz/fuzz_*; do
+  for harness in "$root"/build/fuzz/bin/fuzz_*; do
     [ -x "$harness" ] || continue
     name=$(basename "$harness"); name=${name#fuzz_}
     work="$root/build/fuzz/corpus/$name"
@@ -55,7 +55,7 @@ case "${1:-}" in
   run)
     install_missing
     build "$root/build/release"
-    exec "$root/build/release/ui/ravenlog"
+    exec "$root/build/release/bin/ravenlog"
     ;;
   test)
     install_missing

@@ -8,8 +8,8 @@ build=$1
 lines=${2:-1000000}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-"$build/bench/ravenlog-genlog" "$lines" > "$work/big.doc"
-"$build/bench/ravenlog-genlog" $((lines / 10)) > "$work/small.doc"
+"$build/bin/ravenlog-genlog" "$lines" > "$work/big.doc"
+"$build/bin/ravenlog-genlog" $((lines / 10)) > "$work/small.doc"
 runs=${RUNS:-9}
 
 # median wall seconds of a command
@@ -34,9 +34,9 @@ size=$(stat -c %s "$work/big.doc")
 cat "$work/big.doc" > /dev/null  # warm the page cache
 wc_ms=$(median_ns wc -l "$work/big.doc")
 cat_ms=$(median_ns cat "$work/big.doc")
-conv_ms=$(median_ns "$build/tools/ravenlog-convert" "$work/big.doc")
-small_ms=$(median_ns "$build/tools/ravenlog-convert" "$work/small.doc")
-peak_kb=$( { /usr/bin/time -f "%M" "$build/tools/ravenlog-convert" "$work/big.doc" > /dev/null; } 2>&1 | tail -n 1)
+conv_ms=$(median_ns "$build/bin/ravenlog-convert" "$work/big.doc")
+small_ms=$(median_ns "$build/bin/ravenlog-convert" "$work/small.doc")
+peak_kb=$( { /usr/bin/time -f "%M" "$build/bin/ravenlog-convert" "$work/big.doc" > /dev/null; } 2>&1 | tail -n 1)
 echo "log: $lines lines, $size bytes; median of $runs runs"
 echo "wc -l:            $wc_ms ms"
 echo "cat:              $cat_ms ms"

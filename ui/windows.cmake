@@ -17,3 +17,4 @@ qt_add_resources(ravenlog_qt ravenlog_windows
 qt_add_executable(ravenlog WIN32 main.cpp)
 set_target_properties(ravenlog PROPERTIES WIN32_EXECUTABLE ON)
 target_link_libraries(ravenlog PRIVATE ravenlog_qt ravenlog_warnings)
+install(TARGETS ravenlog RUNTIME DESTINATION bin)

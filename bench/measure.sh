@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Every benchmark in one run, on a generated million-line log and the document made from it.
+# usage: bench/measure.sh BUILD_DIR
+set -euo pipefail
+build=$1
+bin=$build/bin
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+
+echo "== ravenlog-convert, whole process"
+"$here/measure_convert.sh" "$build"
+
+"$bin/ravenlog-genlog" 1000000 > "$work/log.doc"
+"$bin/ravenlog-convert" "$work/log.doc" > "$work/log.rtf"
+
+echo "== conversion in memory"
+"$bin/bench_conversion"
+echo "== RTF reader and writer"
+RAVENLOG_BENCH_RTF="$work/log.rtf" "$bin/bench_rtf_reader" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
+echo "== rich-text view (QTextEdit for comparison, stopped at 120 s)"
+RAVENLOG_BENCH_RTF="$work/log.rtf" "$bin/ravenlog-bench-view"
+echo "== end to end: \"Чпок\" to the painted document"
+"$bin/ravenlog-bench-e2e" "$work/log.doc" 5
