@@ -1,10 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
-#include <memory>
-
 #include "conversion/conversion_run.h"
 #include "conversion/rtf_document.h"
 #include "settings/colour_file.h"
@@ -13,23 +8,10 @@
 namespace ravenlog {
 namespace {
 
-struct Outcome {
-  int exitCode;
-  std::string out;
-  std::string err;
-};
+using test::Outcome;
 
-// Runs the tool with a shell command line; standard error goes to a file beside.
 Outcome RunTool(const test::TempDir& dir, const std::string& arguments) {
-  const auto errFile = dir.path() / "stderr.txt";
-  const std::string command = std::string(RAVENLOG_CONVERT) + " " + arguments + " 2>" + errFile.string();
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), [](FILE*) { return 0; });
-  std::string out;
-  char buffer[4096];
-  std::size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0) out.append(buffer, got);
-  const int status = pclose(pipe.release());
-  return {WEXITSTATUS(status), out, test::ReadFile(errFile)};
+  return test::RunCommand(dir, std::string(RAVENLOG_CONVERT) + " " + arguments);
 }
 
 TEST(ConvertTool, WritesTheDocumentTheWindowShows) {

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <sys/wait.h>
+
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <string>
 #include <string_view>
@@ -46,6 +50,26 @@ inline void WriteFile(const std::filesystem::path& file, std::string_view bytes)
 inline std::string ReadFile(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// What a command printed and how it ended.
+struct Outcome {
+  int exitCode;
+  std::string out;
+  std::string err;
+};
+
+// Runs a shell command line; its standard error goes through a file in dir.
+inline Outcome RunCommand(const TempDir& dir, const std::string& commandLine) {
+  const auto errFile = dir.path() / "stderr.txt";
+  const std::string command = commandLine + " 2>" + errFile.string();
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), [](FILE*) { return 0; });
+  std::string out;
+  char buffer[4096];
+  std::size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0) out.append(buffer, got);
+  const int status = pclose(pipe.release());
+  return {WEXITSTATUS(status), out, ReadFile(errFile)};
 }
 
 }  // namespace ravenlog::test

@@ -1,31 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
-#include <memory>
 #include <string>
 
 #include "tests/core/test_support.h"
 
 namespace {
 
-struct Outcome {
-  int exitCode;
-  std::string out;
-  std::string err;
-};
+using ravenlog::test::Outcome;
 
 Outcome RunDump(const ravenlog::test::TempDir& dir, const std::string& arguments) {
-  const auto errFile = dir.path() / "stderr.txt";
-  const std::string command = std::string(RAVENLOG_RTFDUMP) + " " + arguments + " 2>" + errFile.string();
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), [](FILE*) { return 0; });
-  std::string out;
-  char buffer[4096];
-  std::size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0) out.append(buffer, got);
-  const int status = pclose(pipe.release());
-  return {WEXITSTATUS(status), out, ravenlog::test::ReadFile(errFile)};
+  return ravenlog::test::RunCommand(dir, std::string(RAVENLOG_RTFDUMP) + " " + arguments);
 }
 
 const std::string kDocument = ravenlog::test::Cp1251(
