@@ -105,13 +105,7 @@ MainWindow::MainWindow(ProgramContext context, QWidget* parent)
   command2_ = MakeButton(this, "Command2", QStringLiteral("О программе..."));
   command1_ = MakeButton(this, "Command1", QStringLiteral("Офф"));
 
-  const MainWindowGeometry design = DesignMainWindowGeometry();
-  rtf_->setGeometry(PxRect(design.rtf));
-  pro_->setGeometry(PxRect(design.pro));
-  cmdOK_->setGeometry(PxRect(design.cmdOK));
-  command3_->setGeometry(PxRect(design.command3));
-  command2_->setGeometry(PxRect(design.command2));
-  command1_->setGeometry(PxRect(design.command1));
+  place(DesignMainWindowGeometry());
 
   // Design tab order: cmdOK, RTF, Pro (takes no focus), Command1, Command2, Command3.
   pro_->setFocusPolicy(Qt::NoFocus);
@@ -186,7 +180,10 @@ void MainWindow::layOut() {
   laidOutFor_ = outer;
   const MainWindowLayout layout =
       LayoutMainWindow(PxToTwips(outer.width()), PxToTwips(outer.height()), controlGeometry(), RoundToPixel);
-  const MainWindowGeometry& g = layout.geometry;
+  place(layout.geometry);
+}
+
+void MainWindow::place(const MainWindowGeometry& g) {
   rtf_->setGeometry(PxRect(g.rtf));
   pro_->setGeometry(PxRect(g.pro));
   cmdOK_->setGeometry(PxRect(g.cmdOK));

@@ -45,6 +45,7 @@ class MainWindow : public QWidget {
  private:
   MainWindowGeometry controlGeometry() const;
   void layOut();
+  void place(const MainWindowGeometry& geometry);
   void layOutIfFrameChanged();
 
   ProgramContext context_;
