@@ -9,7 +9,7 @@ root=$(pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
 
 packages=(cmake make g++ pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev
-          clang libclang-rt-14-dev fonts-dejavu-core fonts-liberation qt6-translations-l10n)
+          clang libclang-rt-dev fonts-dejavu-core fonts-liberation qt6-translations-l10n)
 
 install_missing() {
   local missing=() p
@@ -19,9 +19,15 @@ install_missing() {
   [ ${#missing[@]} -eq 0 ] && return 0
   local sudo=()
   [ "$(id -u)" -ne 0 ] && sudo=(sudo)
-  echo "Installing: ${missing[*]}"
   "${sudo[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}"
+  # A release that names a package differently still gets the rest.
+  local known=()
+  for p in "${missing[@]}"; do
+    if apt-cache show "$p" >/dev/null 2>&1; then known+=("$p"); else echo "No package $p here; skipping it." >&2; fi
+  done
+  [ ${#known[@]} -eq 0 ] && return 0
+  echo "Installing: ${known[*]}"
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${known[@]}"
 }
 
 # build DIR [cmake options...]
