@@ -30,11 +30,11 @@ install_missing() {
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${known[@]}"
 }
 
-# build DIR [cmake options...]
+# build DIR [cmake options...]; BUILD_TARGET limits what is built
 build() {
   local dir=$1; shift
   cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
-  cmake --build "$dir" -j "$jobs"
+  cmake --build "$dir" -j "$jobs" ${BUILD_TARGET:+--target "$BUILD_TARGET"}
 }
 
 run_fuzzers() {
@@ -60,7 +60,7 @@ run_fuzzers() {
 case "${1:-}" in
   run)
     install_missing
-    build "$root/build/release"
+    BUILD_TARGET=ravenlog build "$root/build/release"
     exec "$root/build/release/bin/ravenlog"
     ;;
   test)
