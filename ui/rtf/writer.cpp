@@ -13,6 +13,24 @@
 namespace ravenlog::rtf {
 namespace {
 
+// The most characters WriteDecimal writes: a sign and 19 digits.
+constexpr std::size_t kMaxDecimal = 20;
+
+// Writes v in decimal at p and returns the end of what was written.
+char* WriteDecimal(char* p, long long v) {
+  char digits[kMaxDecimal];
+  int k = 0;
+  const bool negative = v < 0;
+  unsigned long long u = negative ? 0ull - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+  do {
+    digits[k++] = static_cast<char>('0' + u % 10);
+    u /= 10;
+  } while (u != 0);
+  if (negative) *p++ = '-';
+  while (k > 0) *p++ = digits[--k];
+  return p;
+}
+
 // The output grows through a raw pointer: appending a few bytes per character through
 // std::string::append would cost a call and a capacity check each.
 class Out {
@@ -29,20 +47,7 @@ class Out {
     std::memcpy(p, text.data(), text.size());
     n_ += text.size();
   }
-  void addNumber(long long v) {
-    char digits[24];
-    int k = 0;
-    const bool negative = v < 0;
-    unsigned long long u = negative ? 0ull - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
-    do {
-      digits[k++] = static_cast<char>('0' + u % 10);
-      u /= 10;
-    } while (u != 0);
-    char* p = room(static_cast<std::size_t>(k) + 1);
-    if (negative) *p++ = '-';
-    while (k > 0) *p++ = digits[--k];
-    advance(p);
-  }
+  void addNumber(long long v) { advance(WriteDecimal(room(kMaxDecimal), v)); }
   std::string take() {
     s_.resize(n_);
     return std::move(s_);
@@ -68,15 +73,7 @@ char* WriteUnicode(char* p, char32_t cp) {
     const int n = unit > 32767 ? unit - 65536 : unit;  // RTF takes a signed 16-bit number
     *p++ = '\\';
     *p++ = 'u';
-    unsigned u = n < 0 ? static_cast<unsigned>(-n) : static_cast<unsigned>(n);
-    if (n < 0) *p++ = '-';
-    char digits[6];
-    int k = 0;
-    do {
-      digits[k++] = static_cast<char>('0' + u % 10);
-      u /= 10;
-    } while (u != 0);
-    while (k > 0) *p++ = digits[--k];
+    p = WriteDecimal(p, n);
     *p++ = '?';
   };
   if (cp > 0xFFFF) {
@@ -319,15 +316,7 @@ std::string Write(const Document& d, TextPos from, TextPos to) {
           std::memcpy(p, s.data(), s.size());
           p += s.size();
         };
-        auto number = [&p](std::size_t v) {
-          char digits[24];
-          int k = 0;
-          do {
-            digits[k++] = static_cast<char>('0' + v % 10);
-            v /= 10;
-          } while (v != 0);
-          while (k > 0) *p++ = digits[--k];
-        };
+        auto number = [&p](std::size_t v) { p = WriteDecimal(p, static_cast<long long>(v)); };
         if (w.bold != cur.bold) word(w.bold ? "\\b" : "\\b0");
         if (w.italic != cur.italic) word(w.italic ? "\\i" : "\\i0");
         if (w.underline != cur.underline) word(w.underline ? "\\ul" : "\\ulnone");
