@@ -46,6 +46,7 @@ AboutWindow::AboutWindow(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {
   setObjectName(QStringLiteral("Form2"));
+  CentreOnFirstShow(this);
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(QStringLiteral("О программе..."));
   setFixedSize(TwipsToPx(8445), TwipsToPx(7695));
@@ -92,14 +93,6 @@ AboutWindow::AboutWindow(QWidget* parent)
 
   setTabOrder(command1_, text1_);
   command1_->setFocus();
-}
-
-void AboutWindow::showEvent(QShowEvent* event) {
-  QWidget::showEvent(event);
-  if (!centred_) {
-    centred_ = true;
-    CentreOnScreen(this);
-  }
 }
 
 }  // namespace ravenlog

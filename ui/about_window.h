@@ -19,12 +19,10 @@ class AboutWindow : public QWidget {
   static QString noteText();
 
  protected:
-  void showEvent(QShowEvent* event) override;
 
  private:
   QTextEdit* text1_ = nullptr;
   QPushButton* command1_ = nullptr;
-  bool centred_ = false;
 };
 
 }  // namespace ravenlog

@@ -86,6 +86,7 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& captio
 MainWindow::MainWindow(ProgramContext context, QWidget* parent)
     : QWidget(parent, Qt::Window), context_(std::move(context)) {
   setObjectName(QStringLiteral("Form1"));
+  CentreOnFirstShow(this);
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(QStringLiteral("Читалка лога для игры Ravenmoor (1.3)"));
   SetBackground(this, Qt::white);
@@ -217,10 +218,6 @@ void MainWindow::changeEvent(QEvent* event) {
 
 void MainWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  if (!centred_) {
-    centred_ = true;
-    CentreOnScreen(this);
-  }
   // The frame is known only once the window is shown; lay out with the real outer size.
   layOut();
   QMetaObject::invokeMethod(this, &MainWindow::layOutIfFrameChanged, Qt::QueuedConnection);

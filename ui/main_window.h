@@ -58,7 +58,6 @@ class MainWindow : public QWidget {
   QPointer<OptionsWindow> options_;
   QPointer<AboutWindow> about_;
   QSize laidOutFor_;  // the outer size of the last layout
-  bool centred_ = false;
 };
 
 }  // namespace ravenlog

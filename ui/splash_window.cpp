@@ -20,6 +20,7 @@ SplashWindow::SplashWindow(ProgramContext context, int intervalMs, QWidget* pare
   }
 
   setObjectName(QStringLiteral("Form3"));
+  CentreOnFirstShow(this);
   setWindowTitle(QStringLiteral("Form3"));
   setAttribute(Qt::WA_DeleteOnClose);
   setFixedSize(TwipsToPx(8505), TwipsToPx(6345));
@@ -62,14 +63,6 @@ void SplashWindow::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), Qt::black);
   painter.drawPixmap(0, 0, picture_);
-}
-
-void SplashWindow::showEvent(QShowEvent* event) {
-  QWidget::showEvent(event);
-  if (!centred_) {
-    centred_ = true;
-    CentreOnScreen(this);
-  }
 }
 
 }  // namespace ravenlog

@@ -35,7 +35,6 @@ class SplashWindow : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void showEvent(QShowEvent* event) override;
 
  private:
   ProgramContext context_;
@@ -44,7 +43,6 @@ class SplashWindow : public QWidget {
   ClickLabel* label1_ = nullptr;
   QPointer<MainWindow> mainWindow_;
   bool left_ = false;
-  bool centred_ = false;
 };
 
 }  // namespace ravenlog

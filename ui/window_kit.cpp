@@ -1,5 +1,6 @@
 #include "ui/window_kit.h"
 
+#include <QEvent>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -65,6 +66,27 @@ void CentreOnScreen(QWidget* window) {
   frame.moveCenter(screen->availableGeometry().center());
   window->move(frame.topLeft());
 }
+
+namespace {
+
+// Centres its window at the first Show event, before the window's own handler runs, then goes.
+class CentreOnce final : public QObject {
+ public:
+  explicit CentreOnce(QWidget* window) : QObject(window) { window->installEventFilter(this); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show) {
+      auto* window = static_cast<QWidget*>(watched);
+      window->removeEventFilter(this);
+      CentreOnScreen(window);
+      deleteLater();
+    }
+    return false;
+  }
+};
+
+}  // namespace
+
+void CentreOnFirstShow(QWidget* window) { new CentreOnce(window); }
 
 void ShowAndRaise(QWidget* window) {
   if (window->isMinimized()) window->setWindowState(window->windowState() & ~Qt::WindowMinimized);

@@ -36,6 +36,9 @@ void SetBackground(QWidget* w, const QColor& colour);
 // Centres a top-level window on the screen it is on (the primary screen before it is shown).
 void CentreOnScreen(QWidget* window);
 
+// Centres the window on the screen when it is first shown, and never again.
+void CentreOnFirstShow(QWidget* window);
+
 // Shows a window modeless, or only brings it to the front when it is shown already.
 void ShowAndRaise(QWidget* window);
 
