@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "conversion/conversion_run.h"
-#include "ui/main_window.h"
-#include "ui/rich_text_view.h"
+#include "ui/windows/main_window.h"
+#include "ui/view/rich_text_view.h"
 
 namespace {
 
@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
     lines = doc.lineCount;
     bytes = doc.rtf.size();
     t.restart();
-    view->setTextRTF(doc.rtf);
+    view->setRtf(doc.rtf);
     read.push_back(Ms(t));
     t.restart();
     view->viewport()->repaint();
@@ -115,8 +115,8 @@ int main(int argc, char** argv) {
               runs);
   std::printf("click on \"Чпок\" to painted view: median %.1f ms, best %.1f ms, first %.1f ms\n", Median(total),
               *std::min_element(total.begin(), total.end()), total.front());
-  std::printf("  of which the click handler (dialog, conversion, setTextRTF): median %.1f ms\n", Median(click));
-  std::printf("split: conversion %.1f ms, setTextRTF %.1f ms, paint %.1f ms (medians)\n", Median(convert),
+  std::printf("  of which the click handler (dialog, conversion, setRtf): median %.1f ms\n", Median(click));
+  std::printf("split: conversion %.1f ms, setRtf %.1f ms, paint %.1f ms (medians)\n", Median(convert),
               Median(read), Median(paint));
   QElapsedTimer t;
   t.start();

@@ -10,8 +10,8 @@
 
 #include "conversion/conversion_run.h"
 #include "conversion/rtf_document.h"
-#include "ui/rtf/reader.h"
-#include "ui/rtf/writer.h"
+#include "rtf/reader.h"
+#include "rtf/writer.h"
 
 namespace {
 

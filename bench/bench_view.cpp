@@ -28,10 +28,10 @@
 #include <string>
 #include <vector>
 
-#include "ui/rich_text_view.h"
-#include "ui/rtf/reader.h"
-#include "ui/rtf/writer.h"
-#include "ui/view_text.h"
+#include "ui/view/rich_text_view.h"
+#include "rtf/reader.h"
+#include "rtf/writer.h"
+#include "ui/view/view_text.h"
 
 namespace {
 
@@ -254,7 +254,7 @@ int main(int argc, char** argv) {
     QCoreApplication::processEvents();
     widget.viewport()->repaint();
     t.restart();
-    widget.setTextRTF(source);
+    widget.setRtf(source);
     const double setMs = Ms(t);
     // As in the program: the event loop shows the scroll bar (a narrower viewport, so a new
     // layout) and paints; the repaint then makes sure a complete paint has happened.
@@ -263,10 +263,10 @@ int main(int argc, char** argv) {
     const double totalMs = Ms(t);
     best = std::min(best, totalMs);
     if (run == 0) first = totalMs;
-    std::printf("(a) run %d: setTextRTF %.0f ms + first paint %.1f ms = %.0f ms\n", run + 1, setMs,
+    std::printf("(a) run %d: setRtf %.0f ms + first paint %.1f ms = %.0f ms\n", run + 1, setMs,
                 totalMs - setMs, totalMs);
   }
-  std::printf("(a) setTextRTF to first complete paint, 1200x800: best %.3f s [target <= 0.4 s]\n",
+  std::printf("(a) setRtf to first complete paint, 1200x800: best %.3f s [target <= 0.4 s]\n",
               best / 1000.0);
 
   // (b) Scrolling.

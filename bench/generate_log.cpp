@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "conversion/codepage.h"
+#include "common/codepage.h"
 
 namespace {
 

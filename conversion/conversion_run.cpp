@@ -9,10 +9,10 @@
 #include <thread>
 #include <vector>
 
-#include "conversion/file_errors.h"
-#include "conversion/memory_hint.h"
+#include "common/file_errors.h"
+#include "common/memory_hint.h"
 #include "conversion/rtf_document.h"
-#include "conversion/rtf_escape.h"
+#include "common/rtf_escape.h"
 
 namespace ravenlog {
 namespace {

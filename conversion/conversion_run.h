@@ -7,7 +7,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "conversion/byte_buffer.h"
+#include "common/byte_buffer.h"
 #include "conversion/channels.h"
 
 namespace ravenlog {

@@ -2,8 +2,8 @@
 
 #include <charconv>
 
-#include "conversion/codepage.h"
-#include "conversion/rtf_escape.h"
+#include "common/codepage.h"
+#include "common/rtf_escape.h"
 
 namespace ravenlog {
 namespace {

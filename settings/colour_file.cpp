@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "conversion/conversion_run.h"
-#include "conversion/file_errors.h"
+#include "common/file_errors.h"
 
 #if __has_include(<unistd.h>)
 #include <unistd.h>

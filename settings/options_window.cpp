@@ -6,9 +6,9 @@
 #include <QPushButton>
 #include <string>
 
-#include "conversion/codepage.h"
-#include "ui/rich_text_box.h"
-#include "ui/window_kit.h"
+#include "common/codepage.h"
+#include "ui/widgets/rich_text_box.h"
+#include "ui/widgets/window_kit.h"
 
 namespace ravenlog {
 namespace {
@@ -106,8 +106,8 @@ OptionsWindow::OptionsWindow(ChannelSettings& settings, std::filesystem::path pr
   r2_ = new RichTextBox(this);
   r2_->setObjectName(QStringLiteral("R2"));
   PlaceTwips(r2_, 5640, 4560, 7095, 3495);
-  connect(r1_, &RichTextBox::Change, this,
-          [this] { r2_->setText(QString::fromStdString(DecodeToUtf8(CodePage::Cp1251, r1_->textRTF()))); });
+  connect(r1_, &RichTextBox::contentChanged, this,
+          [this] { r2_->setText(QString::fromStdString(DecodeToUtf8(CodePage::Cp1251, r1_->toRtf()))); });
 
   // Focus runs Picture1, the check boxes in row order, "Закрыть", R1, R2.
   QWidget* previous = picture1_;

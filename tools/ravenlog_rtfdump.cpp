@@ -9,7 +9,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "ui/rtf/reader.h"
+#include "rtf/reader.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "conversion/codepage.h"
+#include "common/codepage.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "conversion/codepage.h"
+#include "common/codepage.h"
 
 namespace ravenlog::test {
 

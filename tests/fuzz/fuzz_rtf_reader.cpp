@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "ui/rtf/reader.h"
-#include "ui/rtf/writer.h"
+#include "rtf/reader.h"
+#include "rtf/writer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace ravenlog::rtf;

@@ -10,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "conversion/codepage.h"
+#include "common/codepage.h"
 #include "tests/core/test_support.h"
-#include "ui/rtf/reader.h"
-#include "ui/rtf/writer.h"
+#include "rtf/reader.h"
+#include "rtf/writer.h"
 
 namespace ravenlog::rtf {
 namespace {

@@ -8,8 +8,8 @@
 
 #include "tests/core/test_support.h"
 #include "tests/rtf/rtf_test_support.h"
-#include "ui/rtf/reader.h"
-#include "ui/rtf/writer.h"
+#include "rtf/reader.h"
+#include "rtf/writer.h"
 
 namespace ravenlog::rtf {
 namespace {

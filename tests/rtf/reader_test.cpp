@@ -1,4 +1,4 @@
-#include "ui/rtf/reader.h"
+#include "rtf/reader.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ui/rtf/document.h"
+#include "rtf/document.h"
 
 namespace ravenlog::rtf::test {
 

@@ -1,4 +1,4 @@
-#include "ui/rtf/writer.h"
+#include "rtf/writer.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include "conversion/rtf_document.h"
 #include "tests/core/test_support.h"
 #include "tests/rtf/rtf_test_support.h"
-#include "ui/rtf/reader.h"
+#include "rtf/reader.h"
 
 namespace ravenlog::rtf {
 namespace {

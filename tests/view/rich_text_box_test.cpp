@@ -1,5 +1,5 @@
-// The editable box of the options window: RTF in and out, typing, and the Change signal.
-#include "ui/rich_text_box.h"
+// The editable box of the options window: RTF in and out, typing, and contentChanged().
+#include "ui/widgets/rich_text_box.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <QTest>
 #include <QTextCursor>
 
-#include "ui/rtf/reader.h"
-#include "ui/rtf/writer.h"
+#include "rtf/reader.h"
+#include "rtf/writer.h"
 
 namespace ravenlog {
 namespace {
@@ -30,20 +30,20 @@ std::string_view Bytes(const std::string& s) { return s; }
 TEST(RichTextBoxTest, RtfRoundTripsThroughTheBox) {
   RichTextBox box;
   const rtf::Document sample = Sample();
-  box.setTextRTF(rtf::WriteRtf(sample));
+  box.setRtf(rtf::WriteRtf(sample));
   EXPECT_EQ(box.toPlainText(), QStringLiteral("Красный plain\n\n{braces} \\ back"));
-  EXPECT_TRUE(rtf::SameContent(rtf::ReadRtf(box.textRTF()), sample));
+  EXPECT_TRUE(rtf::SameContent(rtf::ReadRtf(box.toRtf()), sample));
 }
 
-TEST(RichTextBoxTest, TypingChangesContentAndFiresChange) {
+TEST(RichTextBoxTest, TypingChangesContentAndFiresContentChanged) {
   RichTextBox box;
-  box.setTextRTF(rtf::WriteRtf(Sample()));
-  QSignalSpy spy(&box, &RichTextBox::Change);
-  const std::string before = box.textRTF();
+  box.setRtf(rtf::WriteRtf(Sample()));
+  QSignalSpy spy(&box, &RichTextBox::contentChanged);
+  const std::string before = box.toRtf();
   box.moveCursor(QTextCursor::Start);
   QTest::keyClicks(&box, "Ab");
   EXPECT_EQ(spy.count(), 2);
-  const rtf::Document typed = rtf::ReadRtf(box.textRTF());
+  const rtf::Document typed = rtf::ReadRtf(box.toRtf());
   ASSERT_EQ(typed.paragraphCount(), 3u);
   EXPECT_EQ(typed.paragraphText(0).substr(0, 4), "Ab\xD0\x9A");
   EXPECT_EQ(typed.style(typed.paragraphRuns(0)[0].style).colour, 0xFF0000u)
@@ -51,18 +51,18 @@ TEST(RichTextBoxTest, TypingChangesContentAndFiresChange) {
   QTest::keyClick(&box, Qt::Key_Backspace);
   QTest::keyClick(&box, Qt::Key_Backspace);
   EXPECT_EQ(spy.count(), 4);
-  EXPECT_EQ(box.textRTF(), before);
+  EXPECT_EQ(box.toRtf(), before);
 }
 
 TEST(RichTextBoxTest, SettersFireChangeOnce) {
   RichTextBox box;
-  QSignalSpy spy(&box, &RichTextBox::Change);
-  box.setTextRTF(rtf::WriteRtf(Sample()));
+  QSignalSpy spy(&box, &RichTextBox::contentChanged);
+  box.setRtf(rtf::WriteRtf(Sample()));
   EXPECT_EQ(spy.count(), 1);
   box.setText(QStringLiteral("plain"));
   EXPECT_EQ(spy.count(), 2);
   EXPECT_EQ(box.toPlainText(), QStringLiteral("plain"));
-  const rtf::Document plain = rtf::ReadRtf(box.textRTF());
+  const rtf::Document plain = rtf::ReadRtf(box.toRtf());
   ASSERT_EQ(plain.paragraphCount(), 1u);
   EXPECT_EQ(plain.paragraphText(0), "plain");
 }
@@ -70,12 +70,12 @@ TEST(RichTextBoxTest, SettersFireChangeOnce) {
 TEST(RichTextBoxTest, FirstBoxShowsItsSourceInTheSecond) {
   // The options window's hidden pair: each change of the first puts its RTF into the second.
   RichTextBox first, second;
-  QObject::connect(&first, &RichTextBox::Change, &second, [&] {
-    const std::string source = first.textRTF();
+  QObject::connect(&first, &RichTextBox::contentChanged, &second, [&] {
+    const std::string source = first.toRtf();
     second.setText(QString::fromUtf8(source.data(), static_cast<qsizetype>(source.size())));
   });
   QTest::keyClicks(&first, "x{");
-  const std::string source = first.textRTF();
+  const std::string source = first.toRtf();
   // A text box shows a CR LF as a line break.
   QString shown = QString::fromStdString(source);
   shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));

@@ -1,5 +1,5 @@
 // The rich-text view as a widget: content, selection, the clipboard, keys, scrolling, painting.
-#include "ui/rich_text_view.h"
+#include "ui/view/rich_text_view.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@
 #include <QWheelEvent>
 #include <string>
 
-#include "ui/rtf/reader.h"
+#include "rtf/reader.h"
 
 namespace ravenlog {
 namespace {
@@ -70,17 +70,17 @@ class RichTextViewTest : public ::testing::Test {
 };
 
 TEST_F(RichTextViewTest, ReadsTheConvertedDocument) {
-  view.setTextRTF(kSmallRtf);
+  view.setRtf(kSmallRtf);
   const rtf::Document& doc = view.document();
   ASSERT_EQ(doc.paragraphCount(), 4u);
   EXPECT_EQ(doc.paragraphText(3), "Привет world");
   view.selectAll();
   EXPECT_EQ(view.selectedText(), kSmallText);
-  EXPECT_TRUE(rtf::SameContent(rtf::ReadRtf(view.textRTF()), doc));
+  EXPECT_TRUE(rtf::SameContent(rtf::ReadRtf(view.toRtf()), doc));
 }
 
 TEST_F(RichTextViewTest, CopyPutsPlainRtfAndHtmlOnTheClipboard) {
-  view.setTextRTF(kSmallRtf);
+  view.setRtf(kSmallRtf);
   view.selectAll();
   view.copy();
   const QMimeData* mime = QApplication::clipboard()->mimeData();
@@ -112,7 +112,7 @@ TEST_F(RichTextViewTest, CopyPutsPlainRtfAndHtmlOnTheClipboard) {
 }
 
 TEST_F(RichTextViewTest, KeyboardSelectAllAndCopy) {
-  view.setTextRTF(kSmallRtf);
+  view.setRtf(kSmallRtf);
   view.setFocus();
   QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
   EXPECT_EQ(view.selectedText(), kSmallText);
@@ -194,8 +194,8 @@ TEST_F(RichTextViewTest, ContextMenuOffersCopyAndSelectAll) {
   EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("line 0\nline 1\nline 2"));
 }
 
-TEST_F(RichTextViewTest, EverySetterFiresChange) {
-  QSignalSpy spy(&view, &RichTextView::Change);
+TEST_F(RichTextViewTest, EverySetterFiresContentChanged) {
+  QSignalSpy spy(&view, &RichTextView::contentChanged);
   view.setText(QStringLiteral("a\nb\r\n\nc"));
   EXPECT_EQ(spy.count(), 1);
   ASSERT_EQ(view.document().paragraphCount(), 4u);
@@ -204,9 +204,9 @@ TEST_F(RichTextViewTest, EverySetterFiresChange) {
   view.setText(QString());
   EXPECT_EQ(spy.count(), 2);
   EXPECT_EQ(view.document().paragraphCount(), 0u);
-  view.setTextRTF(kSmallRtf);
+  view.setRtf(kSmallRtf);
   EXPECT_EQ(spy.count(), 3);
-  view.setTextRTF(kSmallRtf);
+  view.setRtf(kSmallRtf);
   EXPECT_EQ(spy.count(), 4) << "the same content set again is still a change";
 }
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "ui/rtf/document.h"
-#include "ui/view_segments.h"
-#include "ui/view_text.h"
+#include "rtf/document.h"
+#include "ui/view/segment_map.h"
+#include "ui/view/view_text.h"
 
 namespace ravenlog::view {
 namespace {

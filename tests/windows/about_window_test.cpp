@@ -1,4 +1,4 @@
-#include "ui/about_window.h"
+#include "ui/windows/about_window.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,4 +1,4 @@
-#include "ui/main_window.h"
+#include "ui/windows/main_window.h"
 
 #include <QProgressBar>
 #include <QPushButton>
@@ -9,8 +9,8 @@
 #include "settings/colour_file.h"
 #include "settings/options_window.h"
 #include "tests/windows/window_test_support.h"
-#include "ui/about_window.h"
-#include "ui/rich_text_view.h"
+#include "ui/windows/about_window.h"
+#include "ui/view/rich_text_view.h"
 
 namespace ravenlog {
 namespace {

@@ -9,13 +9,13 @@
 #include <fstream>
 #include <iterator>
 
-#include "conversion/codepage.h"
+#include "common/codepage.h"
 
 #include "settings/colour_file.h"
 #include "tests/windows/window_test_support.h"
-#include "ui/main_window.h"
-#include "ui/rich_text_box.h"
-#include "ui/rich_text_view.h"
+#include "ui/windows/main_window.h"
+#include "ui/widgets/rich_text_box.h"
+#include "ui/view/rich_text_view.h"
 
 namespace ravenlog {
 namespace {
@@ -202,7 +202,7 @@ TEST_F(OptionsWindowTest, HiddenBoxesMirrorTheRtfOfR1) {
   const QString source = r2->toPlainText();
   EXPECT_TRUE(source.startsWith(QStringLiteral("{\\rtf1"))) << source.toStdString();
   // The box keeps line breaks as one character each.
-  QString expected = QString::fromStdString(DecodeToUtf8(CodePage::Cp1251, r1->textRTF()));
+  QString expected = QString::fromStdString(DecodeToUtf8(CodePage::Cp1251, r1->toRtf()));
   expected.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   EXPECT_EQ(source.toStdString(), expected.toStdString());
 }

@@ -1,11 +1,11 @@
-#include "ui/splash_window.h"
+#include "ui/windows/splash_window.h"
 
 #include <QPointer>
 #include <QTest>
 #include <QWindow>
 
 #include "tests/windows/window_test_support.h"
-#include "ui/main_window.h"
+#include "ui/windows/main_window.h"
 
 namespace ravenlog {
 namespace {

@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "conversion/channels.h"
-#include "ui/dialogs.h"
+#include "ui/windows/dialogs.h"
 
 namespace ravenlog::testing {
 

@@ -1,0 +1,91 @@
+#include "rtf/code_tables.h"
+
+namespace ravenlog::rtf {
+
+int EncodeUtf8(char32_t cp, char* out) {
+  if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) cp = 0xFFFD;
+  if (cp < 0x80) {
+    out[0] = static_cast<char>(cp);
+    return 1;
+  }
+  if (cp < 0x800) {
+    out[0] = static_cast<char>(0xC0 | (cp >> 6));
+    out[1] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 2;
+  }
+  if (cp < 0x10000) {
+    out[0] = static_cast<char>(0xE0 | (cp >> 12));
+    out[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out[2] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 3;
+  }
+  out[0] = static_cast<char>(0xF0 | (cp >> 18));
+  out[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+  out[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+  out[3] = static_cast<char>(0x80 | (cp & 0x3F));
+  return 4;
+}
+
+namespace {
+
+TextByteTable BuildTextBytes(CodePage page) {
+  TextByteTable table{};
+  for (int b = 0; b < 256; ++b) {
+    if (b == '\\' || b == '{' || b == '}' || (b < 0x20 && b != '\t')) continue;
+    char32_t cp = b < 0x80 ? static_cast<char32_t>(b) : DecodeByte(page, static_cast<unsigned char>(b));
+    char bytes[4] = {};
+    const int n = EncodeUtf8(cp, bytes);  // code-page bytes never need four
+    std::uint32_t entry = static_cast<std::uint32_t>(n) << 24;
+    for (int i = 0; i < n && i < 3; ++i) entry |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i])) << (8 * i);
+    table[b] = entry;
+  }
+  return table;
+}
+
+}  // namespace
+
+static TextByteTable BuildSymbolBytes(CodePage page) {
+  TextByteTable table = TextBytes(page);
+  table[0xB7] = 0x03A280E2u;  // U+2022: E2 80 A2, three bytes
+  return table;
+}
+
+const TextByteTable& SymbolTextBytes(CodePage page) {
+  static const TextByteTable cp1251 = BuildSymbolBytes(CodePage::Cp1251);
+  static const TextByteTable cp1252 = BuildSymbolBytes(CodePage::Cp1252);
+  return page == CodePage::Cp1251 ? cp1251 : cp1252;
+}
+
+const TextByteTable& TextBytes(CodePage page) {
+  static const TextByteTable cp1251 = BuildTextBytes(CodePage::Cp1251);
+  static const TextByteTable cp1252 = BuildTextBytes(CodePage::Cp1252);
+  return page == CodePage::Cp1251 ? cp1251 : cp1252;
+}
+
+ByteEncoder::ByteEncoder(CodePage page) {
+  low_.fill(-1);
+  for (int b = 0; b < 0x80; ++b) low_[b] = static_cast<std::int16_t>(b);
+  for (int b = 0x80; b < 0x100; ++b) {
+    const char32_t cp = DecodeByte(page, static_cast<unsigned char>(b));
+    if (cp == 0xFFFD) continue;
+    if (cp < low_.size()) {
+      if (low_[cp] < 0) low_[cp] = static_cast<std::int16_t>(b);
+    } else {
+      high_.emplace_back(cp, static_cast<unsigned char>(b));
+    }
+  }
+}
+
+const ByteEncoder& EncoderFor(CodePage page) {
+  static const ByteEncoder cp1251(CodePage::Cp1251);
+  static const ByteEncoder cp1252(CodePage::Cp1252);
+  return page == CodePage::Cp1251 ? cp1251 : cp1252;
+}
+
+CodePage CodePageOfCharset(int charset, CodePage document) {
+  if (charset == 204) return CodePage::Cp1251;
+  if (charset == 0) return CodePage::Cp1252;
+  return document;
+}
+
+}  // namespace ravenlog::rtf

@@ -1,0 +1,202 @@
+#include "rtf/document.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <tuple>
+#include <utility>
+
+#include "common/memory_hint.h"
+
+namespace ravenlog::rtf {
+
+namespace detail {
+
+bool CharStyleLess::operator()(const CharStyle& a, const CharStyle& b) const noexcept {
+  auto key = [](const CharStyle& s) {
+    return std::tuple(s.colour, s.font, s.sizeHalfPoints, s.bold, s.italic, s.underline);
+  };
+  return key(a) < key(b);
+}
+
+TextBuffer::TextBuffer(const TextBuffer& other) {
+  reserve(other.size_);
+  append(other);
+}
+
+TextBuffer::TextBuffer(TextBuffer&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
+      capacity_(std::exchange(other.capacity_, 0)) {}
+
+TextBuffer& TextBuffer::operator=(TextBuffer other) noexcept {
+  std::swap(data_, other.data_);
+  std::swap(size_, other.size_);
+  std::swap(capacity_, other.capacity_);
+  return *this;
+}
+
+TextBuffer::~TextBuffer() { std::free(data_); }
+
+void TextBuffer::reserve(std::size_t bytes) {
+  if (bytes <= capacity_) return;
+  void* grown = std::realloc(data_, bytes);
+  if (grown == nullptr) throw std::bad_alloc();
+  data_ = static_cast<char*>(grown);
+  capacity_ = bytes;
+  // A million-line document fills well over 100 MB; on 4 KiB pages the page faults of filling
+  // it cost more than the reading.
+  AdviseHugePages(data_, capacity_);
+}
+
+char* TextBuffer::room(std::size_t bytes) {
+  if (capacity_ - size_ < bytes) reserve(std::max(size_ + bytes, capacity_ + capacity_ / 2));
+  return data_ + size_;
+}
+
+void TextBuffer::append(std::string_view bytes) {
+  if (bytes.empty()) return;
+  std::memcpy(room(bytes.size()), bytes.data(), bytes.size());
+  size_ += bytes.size();
+}
+
+void TextBuffer::shrinkToFit() {
+  if (size_ == capacity_) return;
+  if (size_ == 0) {
+    std::free(data_);
+    data_ = nullptr;
+    capacity_ = 0;
+    return;
+  }
+  if (void* shrunk = std::realloc(data_, size_)) {
+    data_ = static_cast<char*>(shrunk);
+    capacity_ = size_;
+  }
+}
+
+}  // namespace detail
+
+std::size_t Document::memoryBytes() const {
+  std::size_t bytes = sizeof(*this) + text_.capacity() +
+                      (paraText_.capacity() + paraRuns_.capacity()) * sizeof(std::uint32_t) +
+                      runs_.capacity() * sizeof(Run) + styles_.capacity() * sizeof(CharStyle);
+  for (const Font& font : fonts_) bytes += sizeof(Font) + font.family.capacity();
+  return bytes;
+}
+
+DocumentBuilder::DocumentBuilder() { intern(CharStyle{}); }
+
+void DocumentBuilder::reserveText(std::size_t bytes) { doc_.text_.reserve(bytes); }
+
+std::uint16_t DocumentBuilder::addFont(Font font) {
+  if (doc_.fonts_.size() >= std::numeric_limits<std::uint16_t>::max()) {
+    return static_cast<std::uint16_t>(doc_.fonts_.size() - 1);
+  }
+  doc_.fonts_.push_back(std::move(font));
+  return static_cast<std::uint16_t>(doc_.fonts_.size() - 1);
+}
+
+StyleId DocumentBuilder::intern(const CharStyle& style) {
+  // Documents use a handful of styles, searched linearly, most recent first. Beyond those a map
+  // keeps interning cheap for a (hostile) document with thousands of styles.
+  for (auto it = styleIndex_.rbegin(); it != styleIndex_.rend(); ++it) {
+    if (it->first == style) return it->second;
+  }
+  if (!styleMap_.empty()) {
+    if (auto found = styleMap_.find(style); found != styleMap_.end()) return found->second;
+  }
+  if (doc_.styles_.size() > std::numeric_limits<StyleId>::max()) return 0;
+  auto id = static_cast<StyleId>(doc_.styles_.size());
+  doc_.styles_.push_back(style);
+  if (styleIndex_.size() < kLinearStyles) {
+    styleIndex_.emplace_back(style, id);
+  } else {
+    styleMap_.emplace(style, id);
+  }
+  return id;
+}
+
+namespace {
+// Offsets are 32-bit; text beyond 4 GiB is dropped rather than corrupting the offsets.
+constexpr std::size_t kTextLimit = std::numeric_limits<std::uint32_t>::max();
+}  // namespace
+
+void DocumentBuilder::append(std::string_view utf8, StyleId style) {
+  if (utf8.empty()) return;
+  if (doc_.text_.size() + utf8.size() > kTextLimit) return;
+  const bool sameRun = doc_.runs_.size() > doc_.paraRuns_.back() && doc_.runs_.back().style == style;
+  if (!sameRun) doc_.runs_.push_back(Run{static_cast<std::uint32_t>(doc_.text_.size()), style});
+  doc_.text_.append(utf8);
+}
+
+void DocumentBuilder::appendWritten(std::size_t written, StyleId style) {
+  if (written == 0 || doc_.text_.size() + written > kTextLimit) return;
+  const bool sameRun = doc_.runs_.size() > doc_.paraRuns_.back() && doc_.runs_.back().style == style;
+  if (!sameRun) doc_.runs_.push_back(Run{static_cast<std::uint32_t>(doc_.text_.size()), style});
+  doc_.text_.commit(written);
+}
+
+void DocumentBuilder::endParagraph() {
+  doc_.paraText_.push_back(static_cast<std::uint32_t>(doc_.text_.size()));
+  doc_.paraRuns_.push_back(static_cast<std::uint32_t>(doc_.runs_.size()));
+}
+
+Document DocumentBuilder::finish() {
+  if (doc_.text_.size() > doc_.paraText_.back()) endParagraph();
+  doc_.text_.shrinkToFit();
+  doc_.paraText_.shrink_to_fit();
+  doc_.paraRuns_.shrink_to_fit();
+  doc_.runs_.shrink_to_fit();
+  doc_.styles_.shrink_to_fit();
+  Document out = std::move(doc_);
+  doc_ = Document{};
+  styleIndex_.clear();
+  styleMap_.clear();
+  intern(CharStyle{});
+  return out;
+}
+
+namespace {
+
+// The style of every byte of a paragraph, resolved so that two documents compare by value.
+struct ResolvedStyle {
+  Rgb colour;
+  std::string_view family;
+  std::uint16_t size;
+  bool bold, italic, underline;
+  bool operator==(const ResolvedStyle&) const = default;
+};
+
+ResolvedStyle Resolve(const Document& d, StyleId id) {
+  const CharStyle& s = d.style(id);
+  std::string_view family = s.font < d.fonts().size() ? std::string_view(d.fonts()[s.font].family)
+                                                      : std::string_view();
+  return {s.colour, family, s.sizeHalfPoints, s.bold, s.italic, s.underline};
+}
+
+}  // namespace
+
+bool SameContent(const Document& a, const Document& b) {
+  if (a.paragraphCount() != b.paragraphCount()) return false;
+  for (std::size_t p = 0; p < a.paragraphCount(); ++p) {
+    if (a.paragraphText(p) != b.paragraphText(p)) return false;
+    auto ra = a.paragraphRuns(p);
+    auto rb = b.paragraphRuns(p);
+    const std::uint32_t baseA = a.paragraphBegin(p), baseB = b.paragraphBegin(p);
+    const std::size_t length = a.paragraphText(p).size();
+    std::size_t ia = 0, ib = 0, pos = 0;
+    while (pos < length) {
+      while (ia + 1 < ra.size() && ra[ia + 1].begin - baseA <= pos) ++ia;
+      while (ib + 1 < rb.size() && rb[ib + 1].begin - baseB <= pos) ++ib;
+      if (!(Resolve(a, ra[ia].style) == Resolve(b, rb[ib].style))) return false;
+      std::size_t nextA = ia + 1 < ra.size() ? ra[ia + 1].begin - baseA : length;
+      std::size_t nextB = ib + 1 < rb.size() ? rb[ib + 1].begin - baseB : length;
+      pos = std::min(nextA, nextB);
+    }
+  }
+  return true;
+}
+
+}  // namespace ravenlog::rtf

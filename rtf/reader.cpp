@@ -1,0 +1,890 @@
+#include "rtf/reader.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <string>
+#include <map>
+#include <vector>
+
+#include "rtf/code_tables.h"
+
+namespace ravenlog::rtf {
+namespace {
+
+// What a control word does. Words that only matter inside one destination (\red in the colour
+// table, \fcharset in the font table) are ignored elsewhere.
+enum class Op : std::uint8_t {
+  Par,         // paragraph break (also \line, \cell, \page, \sect: the view shows a new line)
+  Char,        // a character given in the table (\emdash, \bullet, ...)
+  Tab,
+  Bold,
+  Italic,
+  Underline,
+  UnderlineOff,
+  Plain,
+  Colour,
+  Font,
+  FontSize,
+  Uc,
+  Unicode,
+  Bin,
+  AnsiCpg,
+  Ansi,
+  DefaultFont,
+  FontTable,
+  ColourTable,
+  Skip,  // a destination that shows no text
+  Red,
+  Green,
+  Blue,
+  Charset,
+  FootnoteMark,  // \chftn: the number of the footnote
+  Pard,          // paragraph defaults: nothing to do, but never part of a font table
+  Known,         // understood and of no effect here; not skipped when starred
+};
+
+struct WordDef {
+  std::string_view name;
+  Op op;
+  char32_t value = 0;
+};
+
+constexpr WordDef kWords[] = {
+    {"par", Op::Par},
+    {"line", Op::Par},
+    {"cell", Op::Par},
+    {"nestcell", Op::Par},
+    {"page", Op::Par},
+    {"sect", Op::Par},
+    {"column", Op::Par},
+    {"tab", Op::Tab},
+    {"emdash", Op::Char, 0x2014},
+    {"endash", Op::Char, 0x2013},
+    {"emspace", Op::Char, 0x2003},
+    {"enspace", Op::Char, 0x2002},
+    {"qmspace", Op::Char, 0x2005},
+    {"bullet", Op::Char, 0x2022},
+    {"lquote", Op::Char, 0x2018},
+    {"rquote", Op::Char, 0x2019},
+    {"ldblquote", Op::Char, 0x201C},
+    {"rdblquote", Op::Char, 0x201D},
+    {"b", Op::Bold},
+    {"i", Op::Italic},
+    {"ul", Op::Underline},
+    {"uld", Op::Underline},
+    {"uldash", Op::Underline},
+    {"uldashd", Op::Underline},
+    {"uldashdd", Op::Underline},
+    {"uldb", Op::Underline},
+    {"ulhwave", Op::Underline},
+    {"ulldash", Op::Underline},
+    {"ulth", Op::Underline},
+    {"ulthd", Op::Underline},
+    {"ulthdash", Op::Underline},
+    {"ulthdashd", Op::Underline},
+    {"ulthdashdd", Op::Underline},
+    {"ulthldash", Op::Underline},
+    {"ululdbwave", Op::Underline},
+    {"ulw", Op::Underline},
+    {"ulwave", Op::Underline},
+    {"ulnone", Op::UnderlineOff},
+    {"plain", Op::Plain},
+    {"cf", Op::Colour},
+    {"f", Op::Font},
+    {"fs", Op::FontSize},
+    {"uc", Op::Uc},
+    {"u", Op::Unicode},
+    {"bin", Op::Bin},
+    {"ansicpg", Op::AnsiCpg},
+    {"ansi", Op::Ansi},
+    {"mac", Op::Ansi},
+    {"pc", Op::Ansi},
+    {"pca", Op::Ansi},
+    {"deff", Op::DefaultFont},
+    {"fonttbl", Op::FontTable},
+    {"colortbl", Op::ColourTable},
+    {"red", Op::Red},
+    {"green", Op::Green},
+    {"blue", Op::Blue},
+    {"fcharset", Op::Charset},
+    {"chftn", Op::FootnoteMark},
+    {"pard", Op::Pard},
+    {"nesttableprops", Op::Known},  // table properties; some writers put cell text inside
+    // Destinations whose content is not document text.
+    {"info", Op::Skip},
+    {"stylesheet", Op::Skip},
+    {"pict", Op::Skip},
+    {"fldinst", Op::Skip},
+    {"header", Op::Skip},
+    {"headerl", Op::Skip},
+    {"headerr", Op::Skip},
+    {"headerf", Op::Skip},
+    {"footer", Op::Skip},
+    {"footerl", Op::Skip},
+    {"footerr", Op::Skip},
+    {"footerf", Op::Skip},
+    {"footnote", Op::Skip},
+    {"annotation", Op::Skip},
+    {"atnid", Op::Skip},
+    {"atnauthor", Op::Skip},
+    {"atndate", Op::Skip},
+    {"atnref", Op::Skip},
+    {"atntime", Op::Skip},
+    {"atnicn", Op::Skip},
+    {"xe", Op::Skip},
+    {"tc", Op::Skip},
+    {"txe", Op::Skip},
+    {"rxe", Op::Skip},
+    {"bkmkstart", Op::Skip},
+    {"bkmkend", Op::Skip},
+    {"themedata", Op::Skip},
+    {"colorschememapping", Op::Skip},
+    {"datastore", Op::Skip},
+    {"xmlnstbl", Op::Skip},
+    {"listtable", Op::Skip},
+    {"listoverridetable", Op::Skip},
+    {"rsidtbl", Op::Skip},
+    {"generator", Op::Skip},
+    {"revtbl", Op::Skip},
+    {"filetbl", Op::Skip},
+    {"pgdsctbl", Op::Skip},
+    {"latentstyles", Op::Skip},
+    {"mmathPr", Op::Skip},
+    {"objdata", Op::Skip},
+    {"objclass", Op::Skip},
+    {"objname", Op::Skip},
+    {"objalias", Op::Skip},
+    {"objsect", Op::Skip},
+    {"objitem", Op::Skip},
+    {"objtopic", Op::Skip},
+    {"oleclsid", Op::Skip},
+    {"private", Op::Skip},
+    {"pn", Op::Skip},
+    {"template", Op::Skip},
+    {"userprops", Op::Skip},
+    {"docvar", Op::Skip},
+    {"fchars", Op::Skip},
+    {"lchars", Op::Skip},
+    {"nonshppict", Op::Skip},
+    {"shppict", Op::Skip},
+    {"shpinst", Op::Skip},
+    {"sp", Op::Skip},
+    {"sn", Op::Skip},
+    {"sv", Op::Skip},
+    {"picprop", Op::Skip},
+    {"blipuid", Op::Skip},
+    {"ftnsep", Op::Skip},
+    {"ftnsepc", Op::Skip},
+    {"ftncn", Op::Skip},
+    {"aftnsep", Op::Skip},
+    {"aftnsepc", Op::Skip},
+    {"aftncn", Op::Skip},
+    {"wgrffmtfilter", Op::Skip},
+    {"passwordhash", Op::Skip},
+    {"protusertbl", Op::Skip},
+    {"pgptbl", Op::Skip},
+    {"falt", Op::Skip},
+    {"panose", Op::Skip},
+    {"fontemb", Op::Skip},
+    {"fontfile", Op::Skip},
+    {"keycode", Op::Skip},
+    {"htmltag", Op::Skip},
+    {"mhtmltag", Op::Skip},
+    {"datafield", Op::Skip},
+    {"formfield", Op::Skip},
+    {"dptxbxtext", Op::Skip},
+    {"background", Op::Skip},
+    {"author", Op::Skip},
+    {"operator", Op::Skip},
+    {"title", Op::Skip},
+    {"subject", Op::Skip},
+    {"keywords", Op::Skip},
+    {"comment", Op::Skip},
+    {"doccomm", Op::Skip},
+    {"company", Op::Skip},
+    {"creatim", Op::Skip},
+    {"revtim", Op::Skip},
+    {"printim", Op::Skip},
+    {"buptim", Op::Skip},
+};
+
+// Control words of up to eight letters are packed into a number exactly; longer ones are hashed
+// (top bit set) and checked by name.
+constexpr std::uint64_t WordKey(std::string_view w) {
+  if (w.size() <= 8) {
+    std::uint64_t k = 0;
+    for (char c : w) k = (k << 8) | static_cast<unsigned char>(c);
+    return k;
+  }
+  std::uint64_t h = 1469598103934665603ull;
+  for (char c : w) {
+    h ^= static_cast<unsigned char>(c);
+    h *= 1099511628211ull;
+  }
+  return h | (1ull << 63);
+}
+
+// An open-addressing table over kWords: one multiply and usually one probe per control word.
+class WordTable {
+ public:
+  static constexpr int kBits = 10;
+  struct Slot {
+    std::uint64_t key = 0;  // 0: empty (no word packs to 0)
+    const WordDef* def = nullptr;
+  };
+
+  WordTable() {
+    for (const WordDef& def : kWords) {
+      std::uint64_t key = WordKey(def.name);
+      std::size_t i = Index(key);
+      while (slots_[i].key != 0) i = (i + 1) & (slots_.size() - 1);
+      slots_[i] = Slot{key, &def};
+    }
+  }
+
+  const WordDef* find(std::string_view word) const {
+    const std::uint64_t key = WordKey(word);
+    for (std::size_t i = Index(key);; i = (i + 1) & (slots_.size() - 1)) {
+      const Slot& s = slots_[i];
+      if (s.key == 0) return nullptr;
+      if (s.key == key && (word.size() <= 8 || s.def->name == word)) return s.def;
+    }
+  }
+
+ private:
+  static std::size_t Index(std::uint64_t key) {
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - kBits));
+  }
+  std::array<Slot, std::size_t{1} << kBits> slots_{};
+};
+
+const WordTable& Words() {
+  static const WordTable table;
+  return table;
+}
+
+enum class Dest : std::uint8_t { Text, Skip, FontTable, ColourTable };
+
+struct State {
+  CharStyle style;
+  int fontNumber = -1;  // the \f number; -1 until one is chosen: the default font
+  std::uint32_t fontsSeen = 0;  // Reader::fontsChanges_ when style.font and bytes were looked up
+  const TextByteTable* bytes = nullptr;
+  std::uint32_t uc = 1;
+  Dest dest = Dest::Text;
+};
+
+constexpr std::size_t kMaxDepth = 1024;          // deeper groups are counted, not stacked
+constexpr std::int64_t kMaxParam = 2147483647;   // numeric parameters saturate here
+constexpr std::size_t kMaxFontName = 256;        // bytes of a font family kept
+constexpr std::size_t kMaxColours = 1 << 16;
+constexpr int kMinFontSize = 2;
+constexpr int kMaxFontSize = 3276;
+constexpr int kDefaultFontSize = 24;
+
+// Writes a TextByteTable entry's bytes (four stored; the caller advances by the count).
+inline void Store(char* out, std::uint32_t entry) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(out, &entry, 4);
+  } else {
+    out[0] = static_cast<char>(entry);
+    out[1] = static_cast<char>(entry >> 8);
+    out[2] = static_cast<char>(entry >> 16);
+  }
+}
+
+bool IsLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+int HexValue(unsigned char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+class Reader {
+ public:
+  explicit Reader(std::string_view rtf)
+      : p_(reinterpret_cast<const unsigned char*>(rtf.data())), end_(p_ + rtf.size()) {
+    stack_.reserve(kMaxDepth + 1);
+    stack_.emplace_back();
+    st_ = &stack_.back();
+    st_->bytes = &TextBytes(docPage_);
+    // Text needs at most two UTF-8 bytes per byte of a converted document (Cyrillic letters);
+    // what is not used goes back in finish() without a copy.
+    const std::size_t estimate = std::min<std::size_t>(rtf.size(), std::size_t{1} << 31) * 2 + 64;
+    try {
+      builder_.reserveText(estimate);
+    } catch (const std::bad_alloc&) {
+      // A smaller address space: grow as the text comes instead.
+    }
+  }
+
+  Document run() {
+    while (p_ < end_) {
+      switch (*p_) {
+        case '\\':
+          ++p_;
+          control();
+          break;
+        case '{':
+          ++p_;
+          pushGroup();
+          break;
+        case '}':
+          ++p_;
+          popGroup();
+          break;
+        case '\r':
+        case '\n':
+          ++p_;  // line breaks of the file are not text
+          break;
+        default:
+          if (st_->dest == Dest::Text && pendingSkip_ == 0 && pendingHigh_ == 0) {
+            fastText();
+          } else {
+            slowText();
+          }
+      }
+    }
+    if (fontOpen_) commitFont();
+    flushHighSurrogate();
+    return builder_.finish();
+  }
+
+ private:
+  // ---- text output -------------------------------------------------------------------------
+
+  // Bytes of input copied per request for room in the text.
+  static constexpr std::size_t kChunk = 1 << 16;
+
+  void ensureStyle() {
+    refreshFont();
+    if (!styleDirty_) return;
+    styleDirty_ = false;
+    style_ = builder_.intern(st_->style);
+  }
+
+  void writeText(char32_t cp) {
+    ensureStyle();
+    char bytes[4];
+    builder_.append(std::string_view(bytes, static_cast<std::size_t>(EncodeUtf8(cp, bytes))), style_);
+  }
+
+  // A high surrogate waits for its low half; anything else in between makes it U+FFFD.
+  void flushHighSurrogate() {
+    if (pendingHigh_ == 0) return;
+    pendingHigh_ = 0;
+    put(0xFFFD);
+  }
+
+  // A character for the current destination.
+  void put(char32_t cp) {
+    switch (st_->dest) {
+      case Dest::Text:
+        if (cp != 0) writeText(cp);
+        break;
+      case Dest::FontTable:
+        if (fontOpen_ && cp != 0 && fontName_.size() < kMaxFontName) {
+          char bytes[4];
+          fontName_.append(bytes, static_cast<std::size_t>(EncodeUtf8(cp, bytes)));
+        }
+        break;
+      default:
+        break;
+    }
+  }
+
+  void putChar(char32_t cp) {
+    flushHighSurrogate();
+    put(cp);
+  }
+
+  // A byte of text, raw or from \'hh, in the code page of the current font.
+  void putByte(unsigned char b) {
+    flushHighSurrogate();
+    if (b < 0x80) {
+      if (b >= 0x20 || b == '\t') put(b);
+      return;
+    }
+    refreshFont();
+    const TextByteTable* table = st_->bytes;
+    if (st_->dest == Dest::FontTable) {
+      table = &TextBytes(CodePageOfCharset(fontCharset_, docPage_));
+    }
+    const std::uint32_t e = (*table)[b];
+    // Decode the table's UTF-8 back to a code point: this path is for rare bytes only.
+    const unsigned n = e >> 24;
+    const unsigned b0 = e & 0xFF, b1 = (e >> 8) & 0xFF, b2 = (e >> 16) & 0xFF;
+    char32_t cp = n == 2 ? ((b0 & 0x1F) << 6) | (b1 & 0x3F)
+                         : ((b0 & 0x0F) << 12) | ((b1 & 0x3F) << 6) | (b2 & 0x3F);
+    put(cp);
+  }
+
+  void endParagraph() {
+    flushHighSurrogate();
+    builder_.endParagraph();
+  }
+
+  // The hot loop: plain text of the document body, copied through the code page's table until
+  // the next '\', '{', '}' or control byte.
+  void fastText() {
+    groupStart_ = false;
+    starred_ = false;
+    ensureStyle();
+    const TextByteTable& table = *st_->bytes;
+    const unsigned char* p = p_;
+    while (p < end_) {
+      const std::size_t chunk = std::min<std::size_t>(kChunk, static_cast<std::size_t>(end_ - p));
+      // Three bytes at most per input byte, and one more for the four-byte store.
+      char* const start = builder_.textRoom(chunk * 3 + 1);
+      char* out = start;
+      const unsigned char* const stop = p + chunk;
+      while (p < stop) {
+        const std::uint32_t e = table[*p];
+        const std::uint32_t n = e >> 24;
+        if (n == 0) break;
+        Store(out, e);
+        out += n;
+        ++p;
+      }
+      builder_.appendWritten(static_cast<std::size_t>(out - start), style_);
+      if (p < stop) break;
+    }
+    p_ = p;
+    // A raw control byte (CR, LF, NUL, ...) shows nothing.
+    if (p_ < end_ && *p_ != '\\' && *p_ != '{' && *p_ != '}') ++p_;
+  }
+
+  // One byte of text outside the hot loop: other destinations, or characters skipped after \u.
+  void slowText() {
+    if (st_->dest == Dest::Skip) {
+      while (p_ < end_ && *p_ != '\\' && *p_ != '{' && *p_ != '}') ++p_;
+      return;
+    }
+    const unsigned char c = *p_++;
+    if (c < 0x20 && c != '\t') return;
+    groupStart_ = false;
+    starred_ = false;
+    if (pendingSkip_ > 0) {
+      --pendingSkip_;
+      return;
+    }
+    switch (st_->dest) {
+      case Dest::FontTable:
+        if (c == ';') {
+          if (fontOpen_) commitFont();
+        } else {
+          putByte(c);
+        }
+        break;
+      case Dest::ColourTable:
+        if (c == ';') commitColour();
+        break;
+      default:
+        putByte(c);
+    }
+  }
+
+  // ---- groups ------------------------------------------------------------------------------
+
+  void pushGroup() {
+    pendingSkip_ = 0;
+    groupStart_ = true;
+    starred_ = false;
+    if (stack_.size() >= kMaxDepth) {
+      ++overflow_;
+      return;
+    }
+    stack_.push_back(*st_);
+    st_ = &stack_.back();
+  }
+
+  void popGroup() {
+    pendingSkip_ = 0;
+    groupStart_ = false;
+    starred_ = false;
+    if (overflow_ > 0) {
+      --overflow_;
+      return;
+    }
+    if (stack_.size() <= 1) return;  // a '}' without its '{'
+    const Dest was = st_->dest;
+    stack_.pop_back();
+    st_ = &stack_.back();
+    refreshFont();
+    if (fontOpen_ && stack_.size() < fontDepth_) commitFont();
+    if (was == Dest::FontTable && st_->dest != Dest::FontTable) {
+      if (fontOpen_) commitFont();
+      resolveFonts();
+    }
+    styleDirty_ = true;
+  }
+
+  // ---- control words and symbols -----------------------------------------------------------
+
+  void control() {
+    if (p_ >= end_) return;
+    const unsigned char c = *p_;
+    if (IsLetter(c)) {
+      controlWord();
+      groupStart_ = false;
+      return;
+    }
+    ++p_;
+    if (c != '*') {
+      groupStart_ = false;
+      starred_ = false;
+    }
+    if (c == '\'') {
+      hexByte();
+      return;
+    }
+    if (st_->dest == Dest::Skip) return;
+    if (pendingSkip_ > 0) {
+      --pendingSkip_;
+      return;
+    }
+    switch (c) {
+      case '\\':
+      case '{':
+      case '}':
+        putByte(c);
+        break;
+      case '~':
+        putChar(0x00A0);
+        break;
+      case '_':
+        putChar(0x2011);
+        break;
+      case '*':
+        // Only a group's first token marks a destination; a stray \* elsewhere changes nothing.
+        if (groupStart_) starred_ = true;
+        break;
+      case '\r':
+      case '\n':
+        if (st_->dest == Dest::Text) endParagraph();
+        break;
+      case '\t':
+        putChar('\t');
+        break;
+      default:  // \- (optional hyphen), \:, \| and unknown symbols show nothing
+        break;
+    }
+  }
+
+  // \'hh takes the next two characters; a malformed one ("\'3?") is dropped with them, as
+  // other readers do, unless it is a brace or backslash that shapes the document.
+  void hexByte() {
+    int value = 0, digits = 0;
+    for (int taken = 0; taken < 2 && p_ < end_; ++taken) {
+      const unsigned char c = *p_;
+      if (c == '\\' || c == '{' || c == '}') break;
+      ++p_;
+      const int h = HexValue(c);
+      if (h < 0) continue;
+      value = value * 16 + h;
+      ++digits;
+    }
+    if (digits == 0 || st_->dest == Dest::Skip) return;
+    if (pendingSkip_ > 0) {
+      --pendingSkip_;
+      return;
+    }
+    if (st_->dest == Dest::ColourTable) return;
+    putByte(static_cast<unsigned char>(value));
+  }
+
+  void controlWord() {
+    const unsigned char* word = p_;
+    while (p_ < end_ && IsLetter(*p_)) ++p_;
+    const std::string_view name(reinterpret_cast<const char*>(word), static_cast<std::size_t>(p_ - word));
+    bool negative = false, hasParam = false;
+    std::int64_t value = 0;
+    if (p_ + 1 < end_ && *p_ == '-' && IsDigit(p_[1])) {
+      negative = true;
+      ++p_;
+    }
+    while (p_ < end_ && IsDigit(*p_)) {
+      hasParam = true;
+      if (value < kMaxParam) value = std::min(kMaxParam, value * 10 + (*p_ - '0'));
+      ++p_;
+    }
+    if (p_ < end_ && *p_ == ' ') ++p_;
+    const int param = static_cast<int>(negative ? -value : value);
+
+    const WordDef* def = Words().find(name);
+    if (starred_) {
+      // \*\word: skip the group unless the word is one this reader knows as harmless.
+      starred_ = false;
+      if (def == nullptr || def->op == Op::Skip) {
+        st_->dest = Dest::Skip;
+        return;
+      }
+    }
+    if (def == nullptr) {
+      if (pendingSkip_ > 0) --pendingSkip_;
+      return;
+    }
+    if (def->op == Op::Bin) {
+      skipBinary(hasParam ? param : 0);
+      return;
+    }
+    if (st_->dest == Dest::Skip) return;
+    if (pendingSkip_ > 0) {
+      --pendingSkip_;
+      return;
+    }
+    execute(*def, hasParam, param);
+  }
+
+  void skipBinary(int count) {
+    if (pendingSkip_ > 0) --pendingSkip_;
+    if (count <= 0) return;
+    const auto left = static_cast<std::size_t>(end_ - p_);
+    p_ += std::min(left, static_cast<std::size_t>(count));
+  }
+
+  void execute(const WordDef& def, bool hasParam, int param) {
+    CharStyle& style = st_->style;
+    const bool on = !hasParam || param != 0;
+    switch (def.op) {
+      case Op::Par:
+        if (st_->dest == Dest::FontTable) leaveFontTable();
+        if (st_->dest == Dest::Text) endParagraph();
+        break;
+      case Op::Pard:
+        if (st_->dest == Dest::FontTable) leaveFontTable();
+        break;
+      case Op::Known:
+        break;
+      case Op::Char:
+        putChar(def.value);
+        break;
+      case Op::Tab:
+        putChar('\t');
+        break;
+      case Op::Bold:
+        style.bold = on;
+        styleDirty_ = true;
+        break;
+      case Op::Italic:
+        style.italic = on;
+        styleDirty_ = true;
+        break;
+      case Op::Underline:
+        style.underline = on;
+        styleDirty_ = true;
+        break;
+      case Op::UnderlineOff:
+        style.underline = false;
+        styleDirty_ = true;
+        break;
+      case Op::Plain:
+        style = CharStyle{};
+        st_->fontNumber = -1;
+        resolveFont(*st_);
+        styleDirty_ = true;
+        break;
+      case Op::Colour:
+        style.colour = colourAt(hasParam ? param : 0);
+        styleDirty_ = true;
+        break;
+      case Op::Font:
+        if (st_->dest == Dest::FontTable) {
+          beginFont(hasParam ? param : 0);
+        } else {
+          st_->fontNumber = hasParam ? param : -1;
+          resolveFont(*st_);
+          styleDirty_ = true;
+        }
+        break;
+      case Op::FontSize:
+        style.sizeHalfPoints = static_cast<std::uint16_t>(
+            hasParam ? std::clamp(param, kMinFontSize, kMaxFontSize) : kDefaultFontSize);
+        styleDirty_ = true;
+        break;
+      case Op::Uc:
+        st_->uc = static_cast<std::uint32_t>(std::clamp(hasParam ? param : 1, 0, 65535));
+        break;
+      case Op::Unicode:
+        if (hasParam) unicode(param);
+        break;
+      case Op::Bin:
+        break;  // handled before
+      case Op::AnsiCpg:
+        docPage_ = hasParam && param == 1251 ? CodePage::Cp1251 : CodePage::Cp1252;
+        resolveFonts();
+        break;
+      case Op::Ansi:
+        docPage_ = CodePage::Cp1252;
+        resolveFonts();
+        break;
+      case Op::DefaultFont:
+        deffNumber_ = hasParam ? param : 0;
+        resolveFonts();
+        break;
+      case Op::FontTable:
+        st_->dest = Dest::FontTable;
+        fontOpen_ = false;
+        break;
+      case Op::ColourTable:
+        st_->dest = Dest::ColourTable;
+        colours_.clear();
+        colourSet_ = false;
+        red_ = green_ = blue_ = 0;
+        break;
+      case Op::Skip:
+        st_->dest = Dest::Skip;
+        break;
+      case Op::Red:
+      case Op::Green:
+      case Op::Blue:
+        if (st_->dest == Dest::ColourTable) {
+          const int v = std::clamp(hasParam ? param : 0, 0, 255);
+          (def.op == Op::Red ? red_ : def.op == Op::Green ? green_ : blue_) = v;
+          colourSet_ = true;
+        }
+        break;
+      case Op::Charset:
+        if (st_->dest == Dest::FontTable && fontOpen_) fontCharset_ = hasParam ? param : 0;
+        break;
+      case Op::FootnoteMark:
+        if (st_->dest == Dest::Text) {
+          for (char c : std::to_string(++footnotes_)) putChar(static_cast<unsigned char>(c));
+        }
+        break;
+    }
+  }
+
+  void unicode(int param) {
+    const int v = param < 0 ? param + 65536 : param;
+    pendingSkip_ = st_->uc;
+    if (st_->dest == Dest::Skip || st_->dest == Dest::ColourTable) return;
+    if (v < 0 || v > 0xFFFF) {
+      putChar(0xFFFD);
+    } else if (v >= 0xD800 && v <= 0xDBFF) {
+      flushHighSurrogate();
+      pendingHigh_ = static_cast<char32_t>(v);
+    } else if (v >= 0xDC00 && v <= 0xDFFF) {
+      if (pendingHigh_ != 0) {
+        const char32_t cp = 0x10000 + ((pendingHigh_ - 0xD800) << 10) + (static_cast<char32_t>(v) - 0xDC00);
+        pendingHigh_ = 0;
+        put(cp);
+      } else {
+        put(0xFFFD);
+      }
+    } else {
+      putChar(static_cast<char32_t>(v));
+    }
+  }
+
+  // ---- font and colour tables --------------------------------------------------------------
+
+  // A font table left open by its writer: the body has begun inside it.
+  void leaveFontTable() {
+    if (fontOpen_) commitFont();
+    st_->dest = Dest::Text;
+    resolveFonts();
+  }
+
+  void beginFont(int number) {
+    if (fontOpen_) commitFont();
+    fontOpen_ = true;
+    fontNumber_ = number;
+    fontCharset_ = -1;
+    fontName_.clear();
+    fontDepth_ = stack_.size();
+  }
+
+  void commitFont() {
+    fontOpen_ = false;
+    std::string_view name = fontName_;
+    while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
+    while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+    // \fcharset1 is "the default character set": a font without one reads the same way.
+    const std::uint16_t index = builder_.addFont(Font{std::string(name), fontCharset_ < 0 ? 1 : fontCharset_});
+    if (index == fontCharsets_.size()) fontCharsets_.push_back(fontCharset_);
+    fontIndex_[fontNumber_] = index;
+  }
+
+  void resolveFont(State& s) const {
+    s.fontsSeen = fontsChanges_;
+    auto it = fontIndex_.end();
+    if (s.fontNumber >= 0) it = fontIndex_.find(s.fontNumber);
+    if (it == fontIndex_.end()) it = fontIndex_.find(deffNumber_);  // unknown fonts read as the default
+    const std::uint16_t index = it != fontIndex_.end() ? it->second : 0;
+    s.style.font = index;
+    const int charset = index < fontCharsets_.size() ? fontCharsets_[index] : -1;
+    s.bytes = charset == kSymbolCharset ? &SymbolTextBytes(docPage_) : &TextBytes(CodePageOfCharset(charset, docPage_));
+  }
+
+  // The font table or the code page changed: every state's font is looked up again when it is
+  // next used (a walk over the whole stack here could be made quadratic).
+  void resolveFonts() {
+    ++fontsChanges_;
+    refreshFont();
+  }
+
+  void refreshFont() {
+    if (st_->fontsSeen == fontsChanges_) return;
+    resolveFont(*st_);
+    styleDirty_ = true;
+  }
+
+  void commitColour() {
+    if (colours_.size() < kMaxColours) {
+      colours_.push_back(colourSet_ ? static_cast<Rgb>((red_ << 16) | (green_ << 8) | blue_) : kDefaultColour);
+    }
+    colourSet_ = false;
+    red_ = green_ = blue_ = 0;
+  }
+
+  Rgb colourAt(int index) const {
+    if (index <= 0 || static_cast<std::size_t>(index) >= colours_.size()) return kDefaultColour;
+    return colours_[static_cast<std::size_t>(index)];
+  }
+
+  const unsigned char* p_;
+  const unsigned char* end_;
+  DocumentBuilder builder_;
+
+  std::vector<State> stack_;
+  State* st_ = nullptr;
+  std::size_t overflow_ = 0;
+  CodePage docPage_ = CodePage::Cp1252;
+  std::uint32_t pendingSkip_ = 0;  // characters still to skip after \u
+  bool groupStart_ = false;        // nothing but CR/LF since the last '{'
+  bool starred_ = false;           // \* at a group's start, waiting for its control word
+  char32_t pendingHigh_ = 0;
+
+  int deffNumber_ = 0;
+  int footnotes_ = 0;
+  std::map<int, std::uint16_t> fontIndex_;  // \f number -> index in Document::fonts()
+  std::uint32_t fontsChanges_ = 0;
+  std::vector<int> fontCharsets_;                     // by font index; -1: none given
+  bool fontOpen_ = false;
+  int fontNumber_ = 0;
+  int fontCharset_ = -1;
+  std::size_t fontDepth_ = 0;
+  std::string fontName_;
+
+  std::vector<Rgb> colours_;
+  bool colourSet_ = false;
+  int red_ = 0, green_ = 0, blue_ = 0;
+
+  StyleId style_ = 0;  // the interned style of st_->style while !styleDirty_
+  bool styleDirty_ = true;
+};
+
+}  // namespace
+
+Document ReadRtf(std::string_view rtf) {
+  return Reader(rtf).run();
+}
+
+}  // namespace ravenlog::rtf

@@ -1,0 +1,358 @@
+#include "rtf/writer.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "common/memory_hint.h"
+#include "rtf/code_tables.h"
+
+namespace ravenlog::rtf {
+namespace {
+
+// The most characters WriteDecimal writes: a sign and 19 digits.
+constexpr std::size_t kMaxDecimal = 20;
+
+// Writes v in decimal at p and returns the end of what was written.
+char* WriteDecimal(char* p, long long v) {
+  char digits[kMaxDecimal];
+  int k = 0;
+  const bool negative = v < 0;
+  unsigned long long u = negative ? 0ull - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+  do {
+    digits[k++] = static_cast<char>('0' + u % 10);
+    u /= 10;
+  } while (u != 0);
+  if (negative) *p++ = '-';
+  while (k > 0) *p++ = digits[--k];
+  return p;
+}
+
+// The output grows through a raw pointer: appending a few bytes per character through
+// std::string::append would cost a call and a capacity check each.
+class Out {
+ public:
+  explicit Out(std::size_t estimate) { grow(std::max<std::size_t>(estimate, 256)); }
+  // Room for at least `bytes` more; the pointer stays valid until the next call.
+  char* room(std::size_t bytes) {
+    if (n_ + bytes > s_.size()) grow(std::max(s_.size() + s_.size() / 2, n_ + bytes));
+    return s_.data() + n_;
+  }
+  void advance(char* to) { n_ = static_cast<std::size_t>(to - s_.data()); }
+  void add(std::string_view text) {
+    char* p = room(text.size());
+    std::memcpy(p, text.data(), text.size());
+    n_ += text.size();
+  }
+  void addNumber(long long v) { advance(WriteDecimal(room(kMaxDecimal), v)); }
+  std::string take() {
+    s_.resize(n_);
+    return std::move(s_);
+  }
+
+ private:
+  void grow(std::size_t size) {
+    s_.reserve(size);
+    // A whole million-line document is a few hundred MB: huge pages save most page faults.
+    AdviseHugePages(s_.data(), s_.capacity());
+    s_.resize(size);
+  }
+
+  std::string s_;
+  std::size_t n_ = 0;
+};
+
+constexpr char kHex[] = "0123456789abcdef";
+
+// Writes "\uN?" for a code point outside the run's code page; beyond the BMP as a surrogate pair.
+char* WriteUnicode(char* p, char32_t cp) {
+  auto one = [&p](int unit) {
+    const int n = unit > 32767 ? unit - 65536 : unit;  // RTF takes a signed 16-bit number
+    *p++ = '\\';
+    *p++ = 'u';
+    p = WriteDecimal(p, n);
+    *p++ = '?';
+  };
+  if (cp > 0xFFFF) {
+    cp -= 0x10000;
+    one(static_cast<int>(0xD800 + (cp >> 10)));
+    one(static_cast<int>(0xDC00 + (cp & 0x3FF)));
+  } else {
+    one(static_cast<int>(cp));
+  }
+  return p;
+}
+
+// Decodes one UTF-8 character at text[i] and advances i; malformed bytes give U+FFFD.
+char32_t NextChar(std::string_view text, std::size_t& i) {
+  const auto b0 = static_cast<unsigned char>(text[i]);
+  auto cont = [&](std::size_t k) {
+    return i + k < text.size() && (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+  };
+  auto at = [&](std::size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(text[i + k]) & 0x3F); };
+  if (b0 >= 0xC2 && b0 <= 0xDF && cont(1)) {
+    const char32_t cp = ((b0 & 0x1Fu) << 6) | at(1);
+    i += 2;
+    return cp;
+  }
+  if (b0 >= 0xE0 && b0 <= 0xEF && cont(1) && cont(2)) {
+    const char32_t cp = ((b0 & 0x0Fu) << 12) | (at(1) << 6) | at(2);
+    if (cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF)) {
+      i += 3;
+      return cp;
+    }
+  } else if (b0 >= 0xF0 && b0 <= 0xF4 && cont(1) && cont(2) && cont(3)) {
+    const char32_t cp = ((b0 & 0x07u) << 18) | (at(1) << 12) | (at(2) << 6) | at(3);
+    if (cp >= 0x10000 && cp <= 0x10FFFF) {
+      i += 4;
+      return cp;
+    }
+  }
+  ++i;
+  return 0xFFFD;
+}
+
+// Bytes of a UTF-8 text handled per chunk, so that the worst-case room asked for stays small.
+constexpr std::size_t kChunk = 1 << 16;
+// The most output bytes one input byte can need ("\tab " for a TAB).
+constexpr std::size_t kMaxExpansion = 5;
+
+// Writes text (UTF-8) as RTF in a code page: escapes, \'hh, \uN?.
+void WriteText(Out& out, std::string_view text, const ByteEncoder& encoder) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::size_t chunkEnd = std::min(text.size(), i + kChunk);
+    char* p = out.room((chunkEnd - i + 4) * kMaxExpansion + 16);
+    while (i < chunkEnd) {
+      const auto c = static_cast<unsigned char>(text[i]);
+      if (c < 0x80) {
+        ++i;
+        if (c >= 0x20 && c != '\\' && c != '{' && c != '}') {
+          *p++ = static_cast<char>(c);
+        } else if (c == '\\' || c == '{' || c == '}') {
+          *p++ = '\\';
+          *p++ = static_cast<char>(c);
+        } else if (c == '\t') {
+          std::memcpy(p, "\\tab ", 5);
+          p += 5;
+        } else if (c != 0) {
+          p = WriteUnicode(p, c);
+        }
+        continue;
+      }
+      const char32_t cp = NextChar(text, i);
+      if (cp == 0x00A0) {
+        *p++ = '\\';
+        *p++ = '~';
+        continue;
+      }
+      if (cp == 0x2011) {
+        *p++ = '\\';
+        *p++ = '_';
+        continue;
+      }
+      const int b = encoder.encode(cp);
+      if (b >= 0x80) {
+        p[0] = '\\';
+        p[1] = '\'';
+        p[2] = kHex[b >> 4];
+        p[3] = kHex[b & 15];
+        p += 4;
+      } else {
+        p = WriteUnicode(p, cp);
+      }
+    }
+    out.advance(p);
+  }
+}
+
+// The character formatting as written: what the reader's state holds after "\pard\plain".
+struct Written {
+  bool bold = false, italic = false, underline = false;
+  std::size_t colour = 0;  // colour table entry
+  std::size_t font = 0;    // \f number
+  int size = 24;
+};
+
+std::size_t CharBoundary(std::string_view text, std::size_t offset) {
+  offset = std::min(offset, text.size());
+  while (offset > 0 && offset < text.size() && (static_cast<unsigned char>(text[offset]) & 0xC0) == 0x80) --offset;
+  return offset;
+}
+
+TextPos Clamp(const Document& d, TextPos pos) {
+  if (pos.paragraph >= d.paragraphCount()) return TextPos{d.paragraphCount(), 0};
+  return TextPos{pos.paragraph, CharBoundary(d.paragraphText(pos.paragraph), pos.offset)};
+}
+
+// Calls piece(text, style) for every stretch of run text inside [from, to), and mark() for every
+// paragraph mark inside it.
+template <typename Piece, typename Mark>
+void ForEachPiece(const Document& d, TextPos from, TextPos to, Piece&& piece, Mark&& mark) {
+  for (std::size_t p = from.paragraph; p <= to.paragraph && p < d.paragraphCount(); ++p) {
+    const std::string_view text = d.paragraphText(p);
+    const std::size_t begin = p == from.paragraph ? from.offset : 0;
+    const std::size_t end = p == to.paragraph ? to.offset : text.size();
+    const auto runs = d.paragraphRuns(p);
+    const std::uint32_t base = d.paragraphBegin(p);
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+      const std::size_t runBegin = runs[r].begin - base;
+      const std::size_t runEnd = r + 1 < runs.size() ? runs[r + 1].begin - base : text.size();
+      const std::size_t b = std::max(begin, runBegin), e = std::min(end, runEnd);
+      if (b < e) piece(text.substr(b, e - b), runs[r].style);
+    }
+    if (runs.empty() && begin < end) piece(text.substr(begin, end - begin), StyleId{0});
+    if (p < to.paragraph) mark();
+  }
+}
+
+// The \fcharset written for a font: its own, except that a symbol font's bytes would read back
+// as symbol glyphs, so its text is written as ordinary (default character set) text; and the
+// empty font standing in for a missing one is Cyrillic like the rest.
+int WrittenCharset(const Document& d, std::size_t font) {
+  if (font >= d.fonts().size()) return 204;
+  const int charset = d.fonts()[font].charset;
+  return charset == kSymbolCharset ? 1 : charset;
+}
+
+std::string Write(const Document& d, TextPos from, TextPos to) {
+  // Gather the styles in use, then the fonts and colours they need.
+  std::vector<bool> styleUsed(d.styles().size(), false);
+  std::size_t textBytes = 0, pieces = 0, marks = 0;
+  ForEachPiece(
+      d, from, to,
+      [&](std::string_view text, StyleId style) {
+        if (style < styleUsed.size()) styleUsed[style] = true;
+        textBytes += text.size();
+        ++pieces;
+      },
+      [&] { ++marks; });
+
+  std::vector<std::size_t> fontNumber(d.fonts().size() + 1, SIZE_MAX);  // last: "no such font"
+  std::vector<std::size_t> fontOrder;                                  // font index per \f number
+  std::unordered_map<Rgb, std::size_t> colourIndex;
+  std::vector<Rgb> colours;
+  struct Target {
+    Written w;
+    CodePage page;
+  };
+  std::vector<Target> targets(d.styles().size());
+  for (std::size_t id = 0; id < styleUsed.size(); ++id) {
+    if (!styleUsed[id]) continue;
+    const CharStyle& s = d.style(static_cast<StyleId>(id));
+    const std::size_t font = std::min<std::size_t>(s.font, d.fonts().size());
+    if (fontNumber[font] == SIZE_MAX) {
+      fontNumber[font] = fontOrder.size();
+      fontOrder.push_back(font);
+    }
+    std::size_t colour = 0;
+    if (s.colour != kDefaultColour) {
+      const Rgb rgb = s.colour & 0xFFFFFFu;
+      auto [it, added] = colourIndex.try_emplace(rgb, colours.size() + 1);
+      if (added) colours.push_back(rgb);
+      colour = it->second;
+    }
+    const int charset = WrittenCharset(d, font);
+    targets[id] = Target{Written{s.bold, s.italic, s.underline, colour, fontNumber[font], s.sizeHalfPoints},
+                         CodePageOfCharset(charset, CodePage::Cp1251)};
+  }
+
+  // Cyrillic takes two UTF-8 bytes and four of RTF ("\'e0"): about twice the text.
+  Out out(256 + fontOrder.size() * 64 + colours.size() * 24 + textBytes * 2 + pieces * 12 + marks * 6);
+  out.add("{\\rtf1\\ansi\\ansicpg1251\\deff0");
+  if (!fontOrder.empty()) {
+    out.add("{\\fonttbl");
+    for (std::size_t n = 0; n < fontOrder.size(); ++n) {
+      const std::size_t font = fontOrder[n];
+      const bool real = font < d.fonts().size();
+      const int charset = WrittenCharset(d, font);
+      out.add("{\\f");
+      out.addNumber(static_cast<long long>(n));
+      out.add("\\fnil\\fcharset");
+      out.addNumber(charset);
+      out.add(" ");
+      if (real) {
+        // A ';' would end the name early: write it as a hex byte, which the name keeps.
+        const std::string& family = d.fonts()[font].family;
+        const ByteEncoder& encoder = EncoderFor(CodePageOfCharset(charset, CodePage::Cp1251));
+        std::size_t start = 0;
+        for (std::size_t semi; (semi = family.find(';', start)) != std::string::npos; start = semi + 1) {
+          WriteText(out, std::string_view(family).substr(start, semi - start), encoder);
+          out.add("\\'3b");
+        }
+        WriteText(out, std::string_view(family).substr(start), encoder);
+      }
+      out.add(";}");
+    }
+    out.add("}");
+  }
+  if (!colours.empty()) {
+    out.add("{\\colortbl ;");
+    for (Rgb rgb : colours) {
+      out.add("\\red");
+      out.addNumber((rgb >> 16) & 0xFF);
+      out.add("\\green");
+      out.addNumber((rgb >> 8) & 0xFF);
+      out.add("\\blue");
+      out.addNumber(rgb & 0xFF);
+      out.add(";");
+    }
+    out.add("}");
+  }
+  out.add("\r\n\\viewkind4\\uc1\\pard\\plain ");
+
+  Written cur;
+  ForEachPiece(
+      d, from, to,
+      [&](std::string_view text, StyleId style) {
+        const Target& t = targets[style < targets.size() ? style : 0];
+        const Written& w = t.w;
+        char* p = out.room(96);
+        char* const start = p;
+        auto word = [&p](std::string_view s) {
+          std::memcpy(p, s.data(), s.size());
+          p += s.size();
+        };
+        auto number = [&p](std::size_t v) { p = WriteDecimal(p, static_cast<long long>(v)); };
+        if (w.bold != cur.bold) word(w.bold ? "\\b" : "\\b0");
+        if (w.italic != cur.italic) word(w.italic ? "\\i" : "\\i0");
+        if (w.underline != cur.underline) word(w.underline ? "\\ul" : "\\ulnone");
+        if (w.colour != cur.colour) {
+          word("\\cf");
+          number(w.colour);
+        }
+        if (w.font != cur.font) {
+          word("\\f");
+          number(w.font);
+        }
+        if (w.size != cur.size) {
+          word("\\fs");
+          number(static_cast<std::size_t>(w.size));
+        }
+        if (p != start) *p++ = ' ';
+        out.advance(p);
+        cur = w;
+        WriteText(out, text, EncoderFor(t.page));
+      },
+      [&] { out.add("\\par\r\n"); });
+  out.add("}");
+  return out.take();
+}
+
+}  // namespace
+
+std::string WriteRtf(const Document& document) {
+  return Write(document, TextPos{0, 0}, TextPos{document.paragraphCount(), 0});
+}
+
+std::string WriteRtf(const Document& document, TextPos from, TextPos to) {
+  from = Clamp(document, from);
+  to = Clamp(document, to);
+  if (to < from) to = from;
+  return Write(document, from, to);
+}
+
+}  // namespace ravenlog::rtf

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QFont>
+#include <QString>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "rtf/document.h"
+
+class QAction;
+class QMenu;
+
+namespace ravenlog {
+
+// A read-only rich-text view for very large documents: it keeps the read document compactly and
+// lays out and paints only the paragraphs that are visible.
+class RichTextView : public QAbstractScrollArea {
+  Q_OBJECT
+
+ public:
+  explicit RichTextView(QWidget* parent = nullptr);
+  ~RichTextView() override;
+
+  // Replaces the content with plain text (one paragraph per line).
+  void setText(const QString& plain);
+  // Replaces the whole content with an RTF document (bytes as written).
+  void setRtf(std::string_view rtf);
+  // The content as an RTF document.
+  std::string toRtf() const;
+
+  const rtf::Document& document() const;
+  // Replaces the whole content with a document already read; fires contentChanged() like the setters.
+  void setDocument(rtf::Document document);
+
+  QString selectedText() const;
+  void selectAll();
+  void copy() const;  // plain text, RTF and HTML of the selection to the clipboard
+
+  // Pixels between the viewport's edges and the text.
+  static constexpr int kTextMargin = 4;
+
+  // The selection as ordered places; empty when both are equal.
+  rtf::TextPos selectionStart() const;
+  rtf::TextPos selectionEnd() const;
+  bool hasSelection() const;
+  // The paragraph at the top edge of the viewport, and the last one that shows (wholly or partly).
+  std::size_t firstVisibleParagraph() const;
+  std::size_t lastVisibleParagraph() const;
+  // The font a style is drawn in: its family when installed, else a sans-serif with Cyrillic.
+  QFont fontForStyle(rtf::StyleId style) const;
+  // The installed family used for a family named in a font table (needs a QGuiApplication).
+  static QString displayFamily(const QString& family);
+  // The model plus the view's caches, in bytes.
+  std::size_t memoryBytes() const;
+
+  QAction* copyAction() const;
+  QAction* selectAllAction() const;
+  // The context menu: "Копировать" and "Выделить всё". The caller owns it.
+  std::unique_ptr<QMenu> createContextMenu();
+
+ signals:
+  // Fires whenever the content changes.
+  void contentChanged();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void timerEvent(QTimerEvent* event) override;
+  void scrollContentsBy(int dx, int dy) override;
+
+ private:
+  class Private;
+  std::unique_ptr<Private> d_;
+};
+
+}  // namespace ravenlog

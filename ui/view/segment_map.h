@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "rtf/document.h"
+
+namespace ravenlog::view {
+
+// A byte range [begin, end) of one paragraph's text.
+struct Segment {
+  std::size_t paragraph = 0;
+  std::size_t begin = 0;
+  std::size_t end = 0;
+};
+
+// Cuts overlong paragraphs into segments of at most kMaxBytes so that no single text layout
+// grows huge; every other paragraph is one segment. Segments are the view's unit of layout and
+// of vertical scrolling. Only the cut paragraphs cost memory.
+class SegmentMap {
+ public:
+  static constexpr std::size_t kMaxBytes = 8192;
+
+  // The document must outlive the map (or the next reset).
+  void reset(const rtf::Document& document);
+  std::size_t count() const { return count_; }
+  Segment at(std::size_t index) const;
+  std::size_t firstOf(std::size_t paragraph) const;
+  // The segment that holds pos; a cut belongs to the segment after it, a paragraph's end to its
+  // last.
+  std::size_t indexOf(rtf::TextPos pos) const;
+  std::size_t memoryBytes() const { return extras_.capacity() * sizeof(Extra); }
+
+ private:
+  // A segment that does not start its paragraph.
+  struct Extra {
+    std::size_t index;
+    std::size_t paragraph;
+    std::size_t begin;
+  };
+  const rtf::Document* document_ = nullptr;
+  std::vector<Extra> extras_;
+  std::size_t count_ = 0;
+};
+
+}  // namespace ravenlog::view

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "rtf/document.h"
+
+namespace ravenlog::view {
+
+// UTF-8 decoded for a text layout, with the byte offset of every UTF-16 unit (and one past the
+// end), so that layout positions map back to document offsets. A malformed byte decodes to
+// U+FFFD on its own, so the mapping stays exact on any input.
+struct DecodedText {
+  QString text;
+  std::vector<std::uint32_t> byteOf;
+  // The UTF-16 index of a byte offset (the unit that starts at or before it).
+  qsizetype unitOf(std::size_t byte) const;
+};
+DecodedText DecodeUtf8(std::string_view utf8);
+
+// The end of the document: the end of its last paragraph, or {0, 0} when it has none.
+rtf::TextPos DocumentEnd(const rtf::Document& document);
+// pos moved inside the document (and onto a character boundary).
+rtf::TextPos ClampPos(const rtf::Document& document, rtf::TextPos pos);
+
+// The text in [from, to) as UTF-8, paragraphs joined with "\n".
+QByteArray PlainTextUtf8(const rtf::Document& document, rtf::TextPos from, rtf::TextPos to);
+// The text in [from, to) as an HTML fragment (UTF-8): a span per run with its colour, font and
+// weight; runs in the default colour get none, so they take the reader's default.
+QByteArray HtmlUtf8(const rtf::Document& document, rtf::TextPos from, rtf::TextPos to);
+
+}  // namespace ravenlog::view

@@ -1,0 +1,125 @@
+#include "ui/widgets/rich_text_box.h"
+
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "ui/view/rich_text_view.h"
+#include "rtf/reader.h"
+#include "rtf/writer.h"
+
+namespace ravenlog {
+
+namespace {
+
+// The family as named in the document; the installed substitute is only for drawing.
+constexpr int kSourceFamily = QTextFormat::UserProperty + 1;
+
+QTextCharFormat FormatOf(const rtf::Document& document, const rtf::CharStyle& style,
+                         const QColor& text) {
+  QTextCharFormat format;
+  if (style.font < document.fonts().size()) {
+    const std::string& family = document.fonts()[style.font].family;
+    const QString name = QString::fromUtf8(family.data(), static_cast<qsizetype>(family.size()));
+    format.setFontFamilies(
+        QStringList{RichTextView::displayFamily(name), RichTextView::displayFamily({})});
+    format.setProperty(kSourceFamily, name);
+  }
+  if (style.sizeHalfPoints > 0)
+    format.setFontPointSize(std::clamp(style.sizeHalfPoints / 2.0, 1.0, 400.0));
+  format.setFontWeight(style.bold ? QFont::Bold : QFont::Normal);
+  format.setFontItalic(style.italic);
+  format.setFontUnderline(style.underline);
+  format.setForeground(style.colour == rtf::kDefaultColour
+                           ? text
+                           : QColor::fromRgb(static_cast<QRgb>(style.colour & 0xFFFFFFu)));
+  if (style.colour == rtf::kDefaultColour) format.setProperty(QTextFormat::UserProperty, true);
+  return format;
+}
+
+}  // namespace
+
+RichTextBox::RichTextBox(QWidget* parent) : QTextEdit(parent) {
+  setAcceptRichText(false);  // pasted text takes the style at the caret, as typed text does
+  connect(this, &QTextEdit::textChanged, this, &RichTextBox::contentChanged);
+}
+
+RichTextBox::~RichTextBox() = default;
+
+void RichTextBox::setText(const QString& plain) { setPlainText(plain); }
+
+void RichTextBox::setRtf(std::string_view rtf) {
+  const rtf::Document document = rtf::ReadRtf(rtf);
+  QTextDocument* target = this->document();
+  const QColor text = palette().color(QPalette::Text);
+  // The box changes once, so contentChanged() fires once, after the whole content is in.
+  {
+    const QSignalBlocker blocker(this);
+    target->clear();
+    QTextCursor cursor(target);
+    cursor.beginEditBlock();
+    for (std::size_t p = 0; p < document.paragraphCount(); ++p) {
+      if (p > 0) cursor.insertBlock();
+      const std::string_view paragraph = document.paragraphText(p);
+      const auto runs = document.paragraphRuns(p);
+      const std::size_t base = document.paragraphBegin(p);
+      for (std::size_t r = 0; r < runs.size(); ++r) {
+        const std::size_t from = runs[r].begin - base;
+        const std::size_t to = r + 1 < runs.size() ? runs[r + 1].begin - base : paragraph.size();
+        const std::string_view piece = paragraph.substr(from, to - from);
+        cursor.insertText(QString::fromUtf8(piece.data(), static_cast<qsizetype>(piece.size())),
+                          FormatOf(document, document.style(runs[r].style), text));
+      }
+    }
+    cursor.endEditBlock();
+    moveCursor(QTextCursor::Start);
+  }
+  emit contentChanged();
+}
+
+std::string RichTextBox::toRtf() const {
+  rtf::DocumentBuilder builder;
+  std::map<QString, std::uint16_t> fonts;
+  auto fontIndex = [&](const QString& family) {
+    auto [it, added] = fonts.try_emplace(family, 0);
+    if (added) it->second = builder.addFont(rtf::Font{family.toStdString(), 204});
+    return it->second;
+  };
+  const QFont base = font();
+  const QTextDocument* source = document();
+  for (QTextBlock block = source->begin(); block.isValid(); block = block.next()) {
+    if (block != source->begin()) builder.endParagraph();
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+      const QTextFragment fragment = it.fragment();
+      if (!fragment.isValid()) continue;
+      const QTextCharFormat format = fragment.charFormat();
+      rtf::CharStyle style;
+      QString family = format.property(kSourceFamily).toString();
+      if (family.isEmpty()) {
+        const QStringList families = format.fontFamilies().toStringList();
+        family = families.isEmpty() ? base.family() : families.front();
+      }
+      style.font = fontIndex(family);
+      const double points = format.hasProperty(QTextFormat::FontPointSize) ? format.fontPointSize()
+                                                                           : base.pointSizeF();
+      style.sizeHalfPoints =
+          static_cast<std::uint16_t>(std::clamp(std::lround(points * 2), 2L, 800L));
+      style.bold = format.fontWeight() >= QFont::DemiBold;
+      style.italic = format.fontItalic();
+      style.underline = format.fontUnderline();
+      if (format.hasProperty(QTextFormat::ForegroundBrush) &&
+          !format.property(QTextFormat::UserProperty).toBool()) {
+        style.colour = format.foreground().color().rgb() & 0xFFFFFFu;
+      }
+      builder.append(fragment.text().toStdString(), builder.intern(style));
+    }
+  }
+  // The last block always exists; close it even when empty so that blank lines survive.
+  builder.endParagraph();
+  return rtf::WriteRtf(builder.finish());
+}
+
+}  // namespace ravenlog

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QFont>
+#include <QLabel>
+#include <QRect>
+#include <QString>
+#include <cstdint>
+
+#include "ui/widgets/twips.h"
+
+class QWidget;
+
+namespace ravenlog {
+
+// A control's rectangle in device-independent pixels.
+QRect PxRect(float left, float top, float width, float height);
+QRect PxRect(const TwipsRect& r);
+
+// Places a control at a design position given in twips.
+void PlaceTwips(QWidget* w, float left, float top, float width, float height);
+
+// The family itself when installed, otherwise a sans-serif family with Cyrillic letters
+// (Liberation Sans, then DejaVu Sans), otherwise whatever the system gives for sans-serif.
+QString FamilyOrFallback(const QString& family);
+
+// A font of the windows' design: family (or its fallback), size in points, weight.
+QFont DesignFont(const QString& family, double pointSize, bool bold);
+
+// Colour values keep red in bits 0-7, green in 8-15 and blue in 16-23; the top byte is ignored.
+QColor ColourFromValue(std::uint32_t value);
+std::uint32_t ValueFromColour(const QColor& colour);
+
+// Gives a widget an opaque background of one colour.
+void SetBackground(QWidget* w, const QColor& colour);
+
+// Centres a top-level window on the screen it is on (the primary screen before it is shown).
+void CentreOnScreen(QWidget* window);
+
+// Centres the window on the screen when it is first shown, and never again.
+void CentreOnFirstShow(QWidget* window);
+
+// Shows a window modeless, or only brings it to the front when it is shown already.
+void ShowAndRaise(QWidget* window);
+
+// A label that reports a click (a press and a release of the left button inside it).
+class ClickLabel : public QLabel {
+  Q_OBJECT
+
+ public:
+  explicit ClickLabel(QWidget* parent = nullptr);
+
+ signals:
+  void clicked();
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  bool pressed_ = false;
+};
+
+}  // namespace ravenlog

@@ -1,0 +1,98 @@
+#include "ui/windows/about_window.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTextBlockFormat>
+#include <QTextCursor>
+#include <QTextEdit>
+
+#include "ui/widgets/window_kit.h"
+
+namespace ravenlog {
+namespace {
+
+struct LabelDesign {
+  float left, top, width, height;
+  double points;
+  bool red;
+  const char* text;  // UTF-8
+};
+
+constexpr LabelDesign kLabels[] = {
+    {240, 360, 7935, 615, 13.5, false, "Программа для чтения Лог-файлов нового формата"},
+    {240, 960, 7935, 615, 12, false,
+     "ВНИМАНИЕ! Автор не несет ответственности за сохранность вашего ПО при использовании этой программы"},
+    {240, 2040, 8055, 615, 18, false, "Версия 1.3."},
+    {120, 3240, 8055, 615, 12, false,
+     "Если обнаружите ошибки программы или у вас будут пожелания по функционалу программы обращайтесь:"},
+    {120, 4200, 8055, 495, 12, true, "[Север] Книжник"},
+    {120, 4680, 8055, 495, 12, true, "Форум: https://forum.example.org/ravenlog"},
+};
+
+const QString kDesignFamily = QStringLiteral("MS Sans Serif");
+
+}  // namespace
+
+QString AboutWindow::noteText() {
+  return QStringLiteral(
+      "Есть возможность прикрутить сюда анализ лога. \r\n"
+      "Достаточно кропотливая работа, но вполне возможно, \r\n"
+      "что нужная. Как бы, экспериментальное определение \r\n"
+      "работы навыков, ШУ, ШК и т.д. Мысли и предложения по \r\n"
+      "этому поводу ко мне в Приват.\r\n");
+}
+
+AboutWindow::AboutWindow(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {
+  setObjectName(QStringLiteral("Form2"));
+  CentreOnFirstShow(this);
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWindowTitle(QStringLiteral("О программе..."));
+  setFixedSize(TwipsToPx(8445), TwipsToPx(7695));
+
+  int index = 0;
+  for (const LabelDesign& design : kLabels) {
+    auto* label = new QLabel(QString::fromUtf8(design.text), this);
+    label->setObjectName(QStringLiteral("Label1(%1)").arg(index++));
+    label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    label->setWordWrap(true);
+    label->setFont(DesignFont(kDesignFamily, design.points, true));
+    if (design.red) {
+      QPalette palette = label->palette();
+      palette.setColor(QPalette::WindowText, QColor(255, 0, 0));
+      label->setPalette(palette);
+    }
+    PlaceTwips(label, design.left, design.top, design.width, design.height);
+  }
+
+  text1_ = new QTextEdit(this);
+  text1_->setObjectName(QStringLiteral("Text1"));
+  text1_->setReadOnly(true);
+  text1_->setAcceptRichText(false);
+  text1_->setFont(DesignFont(kDesignFamily, 9.75, true));
+  QPalette palette = text1_->palette();
+  palette.setColor(QPalette::Base, QColor(200, 200, 200));  // the scroll-bar grey of the system
+  text1_->setPalette(palette);
+  QString shown = noteText();
+  shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  if (shown.endsWith(QLatin1Char('\n'))) shown.chop(1);
+  text1_->setPlainText(shown);
+  QTextCursor cursor(text1_->document());
+  cursor.select(QTextCursor::Document);
+  QTextBlockFormat centred;
+  centred.setAlignment(Qt::AlignHCenter);
+  cursor.mergeBlockFormat(centred);
+  PlaceTwips(text1_, 480, 5400, 7575, 1335);
+
+  command1_ = new QPushButton(QStringLiteral("Закрыть"), this);
+  command1_->setObjectName(QStringLiteral("Command1"));
+  command1_->setAutoDefault(false);
+  PlaceTwips(command1_, 3360, 7200, 2055, 375);
+  connect(command1_, &QPushButton::clicked, this, &QWidget::close);
+
+  setTabOrder(command1_, text1_);
+  command1_->setFocus();
+}
+
+}  // namespace ravenlog

@@ -1,0 +1,21 @@
+#include "ui/windows/dialogs.h"
+
+#include <QColorDialog>
+#include <QFileDialog>
+
+namespace ravenlog {
+
+Dialogs QtDialogs() {
+  Dialogs d;
+  d.openFile = [](QWidget* parent, const QString& title, const QStringList& filters) {
+    return QFileDialog::getOpenFileName(parent, title, QString(), filters.join(QStringLiteral(";;")));
+  };
+  d.chooseColour = [](QWidget* parent, const QColor& initial) -> std::optional<QColor> {
+    const QColor chosen = QColorDialog::getColor(initial, parent);
+    if (!chosen.isValid()) return std::nullopt;
+    return chosen;
+  };
+  return d;
+}
+
+}  // namespace ravenlog

@@ -1,0 +1,226 @@
+#include "ui/windows/main_window.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QMoveEvent>
+#include <QResizeEvent>
+#include <string>
+
+#include "conversion/conversion_run.h"
+#include "conversion/rtf_document.h"
+#include "settings/options_window.h"
+#include "ui/windows/about_window.h"
+#include "ui/view/rich_text_view.h"
+#include "ui/widgets/window_kit.h"
+
+namespace ravenlog {
+namespace {
+
+// The conversion sets the bar's value three times per log line. Remember every value but repaint
+// only when the filled part would grow by a pixel, and then at most every 50 ms: a million-line
+// log then costs a handful of repaints instead of millions of widget updates.
+class BarProgress final : public ProgressSink {
+ public:
+  explicit BarProgress(QProgressBar* bar) : bar_(bar) { clock_.start(); }
+
+  void setMaximum(float maximum) override {
+    maximum_ = maximum;
+    bar_->setRange(0, static_cast<int>(maximum));
+    pixelsPerUnit_ = maximum > 0 ? static_cast<float>(bar_->width()) / maximum : 0.0f;
+    lastPixel_ = -1;
+  }
+  float maximum() const override { return maximum_; }
+
+  void setValue(float value) override {
+    value_ = value;
+    const int pixel = static_cast<int>(value * pixelsPerUnit_);
+    if (pixel == lastPixel_) return;
+    lastPixel_ = pixel;
+    if (painted_ && clock_.elapsed() - lastPaintMs_ < kRepaintIntervalMs) return;
+    bar_->setValue(static_cast<int>(value_));
+    bar_->repaint();  // the run holds the thread, so an update() would wait for its end
+    painted_ = true;
+    lastPaintMs_ = clock_.elapsed();
+  }
+
+  // The last value exactly; the event loop paints it.
+  void finish() {
+    if (hasValue()) bar_->setValue(static_cast<int>(value_));
+  }
+
+ private:
+  static constexpr qint64 kRepaintIntervalMs = 50;
+  bool hasValue() const { return value_ >= 0; }
+
+  QProgressBar* bar_;
+  QElapsedTimer clock_;
+  float maximum_ = 0;
+  float value_ = -1;
+  float pixelsPerUnit_ = 0;
+  int lastPixel_ = -1;
+  bool painted_ = false;
+  qint64 lastPaintMs_ = 0;
+};
+
+class WaitCursor {
+ public:
+  WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+  WaitCursor(const WaitCursor&) = delete;
+  WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption) {
+  auto* button = new QPushButton(caption, parent);
+  button->setObjectName(QString::fromLatin1(name));
+  button->setAutoDefault(false);
+  return button;
+}
+
+}  // namespace
+
+MainWindow::MainWindow(ProgramContext context, QWidget* parent)
+    : QWidget(parent, Qt::Window), context_(std::move(context)) {
+  setObjectName(QStringLiteral("Form1"));
+  CentreOnFirstShow(this);
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWindowTitle(QStringLiteral("Читалка лога для игры Ravenmoor (1.3)"));
+  SetBackground(this, Qt::white);
+
+  rtf_ = new RichTextView(this);
+  rtf_->setObjectName(QStringLiteral("RTF"));
+  rtf_->setFont(DesignFont(QStringLiteral("Calibri"), 8.25, false));
+  rtf_->setRtf(kInitialViewDocument);
+
+  pro_ = new QProgressBar(this);
+  pro_->setObjectName(QStringLiteral("Pro"));
+  pro_->setTextVisible(false);
+  pro_->reset();
+
+  cmdOK_ = MakeButton(this, "cmdOK", QStringLiteral("Чпок"));
+  command3_ = MakeButton(this, "Command3", QStringLiteral("Опции"));
+  command2_ = MakeButton(this, "Command2", QStringLiteral("О программе..."));
+  command1_ = MakeButton(this, "Command1", QStringLiteral("Офф"));
+
+  place(DesignMainWindowGeometry());
+
+  // Design tab order: cmdOK, RTF, Pro (takes no focus), Command1, Command2, Command3.
+  pro_->setFocusPolicy(Qt::NoFocus);
+  setTabOrder(cmdOK_, rtf_);
+  setTabOrder(rtf_, command1_);
+  setTabOrder(command1_, command2_);
+  setTabOrder(command2_, command3_);
+  cmdOK_->setFocus();
+
+  connect(cmdOK_, &QPushButton::clicked, this, &MainWindow::convertLog);
+  connect(command3_, &QPushButton::clicked, this, &MainWindow::showOptions);
+  connect(command2_, &QPushButton::clicked, this, &MainWindow::showAbout);
+  connect(command1_, &QPushButton::clicked, this, &MainWindow::endProgram);
+
+  resize(TwipsToPx(13800), TwipsToPx(8640));
+}
+
+MainWindow::~MainWindow() = default;
+
+QString MainWindow::openDialogTitle() { return QStringLiteral("Открыть файл Лог RM"); }
+
+QStringList MainWindow::openDialogFilters() {
+  // Logs get renamed, so every file can be picked as well.
+  return {QStringLiteral("Лог RM (*.doc)"), QStringLiteral("Все файлы (*)")};
+}
+
+void MainWindow::convertLog() {
+  const QString path =
+      context_.dialogs.openFile ? context_.dialogs.openFile(this, openDialogTitle(), openDialogFilters()) : QString();
+  if (path.isEmpty()) return;
+
+  WaitCursor wait;
+  rtf_->setText(QString());
+  rtf_->viewport()->repaint();
+
+  BarProgress progress(pro_);
+  const std::filesystem::path file(QFile::encodeName(path).toStdString());
+  const std::string shownPath = QDir::toNativeSeparators(path).toStdString();
+  {
+    // The document can be a hundred megabytes: it lives only until the view has read it.
+    const LogDocument doc = ConvertLogFile(file, shownPath, *context_.settings, progress);
+    progress.finish();
+    rtf_->setRtf(doc.rtf);
+  }
+}
+
+void MainWindow::showOptions() {
+  if (!options_) options_ = new OptionsWindow(*context_.settings, context_.programDir, context_.dialogs.chooseColour);
+  ShowAndRaise(options_);
+}
+
+void MainWindow::showAbout() {
+  if (!about_) about_ = new AboutWindow();
+  ShowAndRaise(about_);
+}
+
+void MainWindow::endProgram() {
+  QApplication::closeAllWindows();
+  QCoreApplication::quit();
+}
+
+MainWindowGeometry MainWindow::controlGeometry() const {
+  auto twips = [](const QWidget* w) {
+    const QRect r = w->geometry();
+    return TwipsRect{PxToTwips(r.x()), PxToTwips(r.y()), PxToTwips(r.width()), PxToTwips(r.height())};
+  };
+  return {twips(rtf_), twips(pro_), twips(cmdOK_), twips(command3_), twips(command2_), twips(command1_)};
+}
+
+void MainWindow::layOut() {
+  const QSize outer = frameGeometry().size();
+  laidOutFor_ = outer;
+  const MainWindowLayout layout =
+      LayoutMainWindow(PxToTwips(outer.width()), PxToTwips(outer.height()), controlGeometry(), RoundToPixel);
+  place(layout.geometry);
+}
+
+void MainWindow::place(const MainWindowGeometry& g) {
+  rtf_->setGeometry(PxRect(g.rtf));
+  pro_->setGeometry(PxRect(g.pro));
+  cmdOK_->setGeometry(PxRect(g.cmdOK));
+  command3_->setGeometry(PxRect(g.command3));
+  command2_->setGeometry(PxRect(g.command2));
+  command1_->setGeometry(PxRect(g.command1));
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  layOut();
+}
+
+void MainWindow::layOutIfFrameChanged() {
+  if (frameGeometry().size() != laidOutFor_) layOut();
+}
+
+// The window manager adds its frame after the window was first laid out, and Qt reports the frame
+// with no resize event: look again once the pending window-system events are in, and when the
+// window is moved or activated.
+void MainWindow::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  layOutIfFrameChanged();
+  QMetaObject::invokeMethod(this, &MainWindow::layOutIfFrameChanged, Qt::QueuedConnection);
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange) layOutIfFrameChanged();
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // The frame is known only once the window is shown; lay out with the real outer size.
+  layOut();
+  QMetaObject::invokeMethod(this, &MainWindow::layOutIfFrameChanged, Qt::QueuedConnection);
+}
+
+}  // namespace ravenlog

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include "ui/windows/dialogs.h"
+#include "ui/windows/main_window_layout.h"
+
+class QProgressBar;
+class QPushButton;
+
+namespace ravenlog {
+
+class AboutWindow;
+class OptionsWindow;
+class RichTextView;
+
+// Form1, the main window: the log view, the progress bar and the four buttons.
+class MainWindow : public QWidget {
+  Q_OBJECT
+
+ public:
+  // The window deletes itself when closed.
+  explicit MainWindow(ProgramContext context, QWidget* parent = nullptr);
+  ~MainWindow() override;
+
+  // "Чпок": asks for a log, converts it with the bar following, shows the document.
+  void convertLog();
+  // "Опции" and "О программе...": create the window when it is not open, else bring it to the front.
+  void showOptions();
+  void showAbout();
+  // "Офф": closes every window of the program and leaves the event loop.
+  void endProgram();
+
+  // The dialog's title and its filters, "*.doc" first.
+  static QString openDialogTitle();
+  static QStringList openDialogFilters();
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  MainWindowGeometry controlGeometry() const;
+  void layOut();
+  void place(const MainWindowGeometry& geometry);
+  void layOutIfFrameChanged();
+
+  ProgramContext context_;
+  RichTextView* rtf_ = nullptr;
+  QProgressBar* pro_ = nullptr;
+  QPushButton* cmdOK_ = nullptr;
+  QPushButton* command3_ = nullptr;
+  QPushButton* command2_ = nullptr;
+  QPushButton* command1_ = nullptr;
+  QPointer<OptionsWindow> options_;
+  QPointer<AboutWindow> about_;
+  QSize laidOutFor_;  // the outer size of the last layout
+};
+
+}  // namespace ravenlog

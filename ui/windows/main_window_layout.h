@@ -1,0 +1,39 @@
+#pragma once
+
+#include <functional>
+
+#include "ui/widgets/twips.h"
+
+namespace ravenlog {
+
+// The places of the main window's controls, in twips.
+struct MainWindowGeometry {
+  TwipsRect rtf;
+  TwipsRect pro;
+  TwipsRect cmdOK;     // "Чпок"
+  TwipsRect command3;  // "Опции"
+  TwipsRect command2;  // "О программе..."
+  TwipsRect command1;  // "Офф"
+  bool operator==(const MainWindowGeometry&) const = default;
+};
+
+// The controls as designed, before the first layout.
+MainWindowGeometry DesignMainWindowGeometry();
+
+struct MainWindowLayout {
+  MainWindowGeometry geometry;
+  int stepsApplied = 0;  // 0 to 11; fewer than 11 when a step would set a negative width or height
+};
+
+// What a control holds after it was given a value in twips (the window passes rounding to whole
+// pixels). The identity keeps the values exact.
+using ControlRounding = std::function<float(float)>;
+
+// Lays the main window out for an outer size of outerWidth x outerHeight twips (frame and title
+// bar included), starting from what the controls hold now. Later steps read back what the earlier
+// ones left in the controls, after rounding. Stops at the first step that would set a negative
+// width or height; the steps before it stay in effect. Single precision throughout.
+MainWindowLayout LayoutMainWindow(float outerWidth, float outerHeight, const MainWindowGeometry& current,
+                                  const ControlRounding& rounding = {});
+
+}  // namespace ravenlog

@@ -1,0 +1,68 @@
+#include "ui/windows/splash_window.h"
+
+#include <QPainter>
+#include <QtGlobal>
+
+#include "settings/colour_file.h"
+#include "ui/windows/main_window.h"
+#include "ui/widgets/window_kit.h"
+
+namespace ravenlog {
+
+SplashWindow::SplashWindow(ProgramContext context, int intervalMs, QWidget* parent)
+    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint), context_(std::move(context)) {
+  // The settings come first: nothing else of the program runs before them.
+  if (context_.settings) {
+    if (const auto error = LoadChannelSettings(*context_.settings, context_.programDir)) {
+      // The program goes on with the defaults; the options window reports a failing save.
+      qWarning("%s", error->message.c_str());
+    }
+  }
+
+  setObjectName(QStringLiteral("Form3"));
+  CentreOnFirstShow(this);
+  setWindowTitle(QStringLiteral("Form3"));
+  setAttribute(Qt::WA_DeleteOnClose);
+  setFixedSize(TwipsToPx(8505), TwipsToPx(6345));
+  picture_.load(QStringLiteral(":/ravenlog/splash.jpg"));
+
+  label1_ = new ClickLabel(this);
+  label1_->setObjectName(QStringLiteral("Label1"));
+  label1_->setText(QStringLiteral(" "));
+  PlaceTwips(label1_, 120, 120, 2535, 1815);
+  connect(label1_, &ClickLabel::clicked, this, &SplashWindow::leave);
+
+  // The interval counts from the loading of the window, not from its showing.
+  timer1_ = new QTimer(this);
+  timer1_->setObjectName(QStringLiteral("Timer1"));
+  timer1_->setSingleShot(true);
+  timer1_->setInterval(intervalMs);
+  connect(timer1_, &QTimer::timeout, this, &SplashWindow::leave);
+  timer1_->start();
+}
+
+void SplashWindow::leave() {
+  if (left_) {
+    if (mainWindow_) ShowAndRaise(mainWindow_);
+    return;
+  }
+  left_ = true;
+  timer1_->stop();
+  label1_->setEnabled(false);
+  // The main window is shown before the splash closes, so the program never has no window open
+  // and does not end in between.
+  mainWindow_ = new MainWindow(context_);
+  ShowAndRaise(mainWindow_);
+  emit mainWindowShown(mainWindow_);
+  close();
+}
+
+MainWindow* SplashWindow::mainWindow() const { return mainWindow_; }
+
+void SplashWindow::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(rect(), Qt::black);
+  painter.drawPixmap(0, 0, picture_);
+}
+
+}  // namespace ravenlog

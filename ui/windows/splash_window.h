@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QPixmap>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include "ui/windows/dialogs.h"
+
+namespace ravenlog {
+
+class ClickLabel;
+class MainWindow;
+
+// Form3, the start-up window: loads the channel settings, shows the title picture and gives way
+// to the main window after its interval or on a click in its upper-left area, exactly once.
+class SplashWindow : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr int kDesignIntervalMs = 5000;
+
+  // Loads the settings into context.settings from context.programDir before anything else.
+  // The window deletes itself when it closes.
+  explicit SplashWindow(ProgramContext context, int intervalMs = kDesignIntervalMs, QWidget* parent = nullptr);
+
+  // Shows the main window and closes the splash; a second call only raises the main window.
+  void leave();
+
+  // The main window it handed over to, while it exists.
+  MainWindow* mainWindow() const;
+
+ signals:
+  void mainWindowShown(ravenlog::MainWindow* window);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  ProgramContext context_;
+  QPixmap picture_;
+  QTimer* timer1_ = nullptr;
+  ClickLabel* label1_ = nullptr;
+  QPointer<MainWindow> mainWindow_;
+  bool left_ = false;
+};
+
+}  // namespace ravenlog
