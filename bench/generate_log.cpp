@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/codepage.h"
+#include "common/utf8.h"
 
 namespace {
 

@@ -13,13 +13,6 @@ enum class CodePage { Cp1251, Cp1252 };
 // The Unicode code point of a byte, or U+FFFD for a byte the code page leaves undefined.
 char32_t DecodeByte(CodePage page, unsigned char byte);
 
-// Appends the UTF-8 form of a code point (lone surrogates and values beyond U+10FFFF become U+FFFD).
-void AppendUtf8(std::string& out, char32_t codePoint);
-
-// Decodes one code point from UTF-8 at text[pos] and advances pos; invalid sequences give U+FFFD
-// and advance by one byte.
-char32_t NextUtf8(std::string_view text, std::size_t& pos);
-
 // The Windows-1251 byte of a code point, or -1 when the code page has none.
 int EncodeCp1251(char32_t codePoint);
 

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "common/codepage.h"
+#include "common/utf8.h"
 #include "common/rtf_escape.h"
 
 namespace ravenlog {

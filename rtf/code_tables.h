@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/codepage.h"
+#include "common/utf8.h"
 
 namespace ravenlog::rtf {
 
@@ -43,9 +44,5 @@ const ByteEncoder& EncoderFor(CodePage page);
 // The code page of a font's \fcharset: 204 is Windows-1251, 0 Windows-1252, and any other
 // character set (or none, -1) uses the document's \ansicpg.
 CodePage CodePageOfCharset(int charset, CodePage document);
-
-// Writes the UTF-8 form of a code point (U+FFFD for surrogates and values beyond U+10FFFF) and
-// returns the number of bytes written (1 to 4).
-int EncodeUtf8(char32_t codePoint, char* out);
 
 }  // namespace ravenlog::rtf

@@ -86,35 +86,6 @@ char* WriteUnicode(char* p, char32_t cp) {
   return p;
 }
 
-// Decodes one UTF-8 character at text[i] and advances i; malformed bytes give U+FFFD.
-char32_t NextChar(std::string_view text, std::size_t& i) {
-  const auto b0 = static_cast<unsigned char>(text[i]);
-  auto cont = [&](std::size_t k) {
-    return i + k < text.size() && (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
-  };
-  auto at = [&](std::size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(text[i + k]) & 0x3F); };
-  if (b0 >= 0xC2 && b0 <= 0xDF && cont(1)) {
-    const char32_t cp = ((b0 & 0x1Fu) << 6) | at(1);
-    i += 2;
-    return cp;
-  }
-  if (b0 >= 0xE0 && b0 <= 0xEF && cont(1) && cont(2)) {
-    const char32_t cp = ((b0 & 0x0Fu) << 12) | (at(1) << 6) | at(2);
-    if (cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF)) {
-      i += 3;
-      return cp;
-    }
-  } else if (b0 >= 0xF0 && b0 <= 0xF4 && cont(1) && cont(2) && cont(3)) {
-    const char32_t cp = ((b0 & 0x07u) << 18) | (at(1) << 12) | (at(2) << 6) | at(3);
-    if (cp >= 0x10000 && cp <= 0x10FFFF) {
-      i += 4;
-      return cp;
-    }
-  }
-  ++i;
-  return 0xFFFD;
-}
-
 // Bytes of a UTF-8 text handled per chunk, so that the worst-case room asked for stays small.
 constexpr std::size_t kChunk = 1 << 16;
 // The most output bytes one input byte can need ("\tab " for a TAB).
@@ -143,7 +114,7 @@ void WriteText(Out& out, std::string_view text, const ByteEncoder& encoder) {
         }
         continue;
       }
-      const char32_t cp = NextChar(text, i);
+      const char32_t cp = NextUtf8(text, i);
       if (cp == 0x00A0) {
         *p++ = '\\';
         *p++ = '~';
@@ -177,15 +148,9 @@ struct Written {
   int size = 24;
 };
 
-std::size_t CharBoundary(std::string_view text, std::size_t offset) {
-  offset = std::min(offset, text.size());
-  while (offset > 0 && offset < text.size() && (static_cast<unsigned char>(text[offset]) & 0xC0) == 0x80) --offset;
-  return offset;
-}
-
 TextPos Clamp(const Document& d, TextPos pos) {
   if (pos.paragraph >= d.paragraphCount()) return TextPos{d.paragraphCount(), 0};
-  return TextPos{pos.paragraph, CharBoundary(d.paragraphText(pos.paragraph), pos.offset)};
+  return TextPos{pos.paragraph, CharBoundaryAtOrBefore(d.paragraphText(pos.paragraph), pos.offset)};
 }
 
 // Calls piece(text, style) for every stretch of run text inside [from, to), and mark() for every

@@ -1,4 +1,5 @@
 #include "common/codepage.h"
+#include "common/utf8.h"
 
 #include <gtest/gtest.h>
 

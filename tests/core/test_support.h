@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "common/codepage.h"
+#include "common/utf8.h"
 
 namespace ravenlog::test {
 

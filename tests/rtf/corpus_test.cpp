@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/codepage.h"
+#include "common/utf8.h"
 #include "tests/core/test_support.h"
 #include "rtf/reader.h"
 #include "rtf/writer.h"

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
+#include "common/utf8.h"
+
 namespace ravenlog::view {
 
 void SegmentMap::reset(const rtf::Document& document) {
@@ -13,8 +15,7 @@ void SegmentMap::reset(const rtf::Document& document) {
     const std::string_view text = document.paragraphText(p);
     std::size_t pos = 0;
     while (text.size() - pos > kMaxBytes) {
-      std::size_t cut = pos + kMaxBytes;
-      while (cut > pos && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+      std::size_t cut = pos + CharBoundaryAtOrBefore(text.substr(pos), kMaxBytes);
       // Prefer a cut after a blank so that a word is not split where the layouts meet.
       const std::size_t lookBack = std::min<std::size_t>(512, cut - pos);
       const std::size_t blank = text.substr(cut - lookBack, lookBack).rfind(' ');

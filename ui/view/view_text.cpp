@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "common/memory_hint.h"
+#include "common/utf8.h"
 
 namespace ravenlog::view {
 
@@ -20,43 +21,20 @@ DecodedText DecodeUtf8(std::string_view utf8) {
   out.byteOf.resize(n + 1);
   char16_t* dst = reinterpret_cast<char16_t*>(out.text.data());
   std::size_t units = 0;
-  const auto* s = reinterpret_cast<const unsigned char*>(utf8.data());
-  auto cont = [&](std::size_t i) { return i < n && (s[i] & 0xC0) == 0x80; };
   std::size_t i = 0;
   while (i < n) {
-    const unsigned char c = s[i];
-    char32_t cp = 0xFFFD;
-    std::size_t len = 1;
-    if (c < 0x80) {
-      cp = c;
-    } else if (c >= 0xC2 && c < 0xE0 && cont(i + 1)) {
-      cp = ((c & 0x1Fu) << 6) | (s[i + 1] & 0x3Fu);
-      len = 2;
-    } else if (c >= 0xE0 && c < 0xF0 && cont(i + 1) && cont(i + 2)) {
-      cp = ((c & 0x0Fu) << 12) | ((s[i + 1] & 0x3Fu) << 6) | (s[i + 2] & 0x3Fu);
-      if (cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF))
-        len = 3;
-      else
-        cp = 0xFFFD;
-    } else if (c >= 0xF0 && c < 0xF5 && cont(i + 1) && cont(i + 2) && cont(i + 3)) {
-      cp = ((c & 0x07u) << 18) | ((s[i + 1] & 0x3Fu) << 12) | ((s[i + 2] & 0x3Fu) << 6) |
-           (s[i + 3] & 0x3Fu);
-      if (cp >= 0x10000 && cp <= 0x10FFFF)
-        len = 4;
-      else
-        cp = 0xFFFD;
-    }
+    const std::size_t start = i;
+    const char32_t cp = NextUtf8(utf8, i);
     if (cp >= 0x10000) {
-      out.byteOf[units] = static_cast<std::uint32_t>(i);
+      out.byteOf[units] = static_cast<std::uint32_t>(start);
       dst[units++] = static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
-      out.byteOf[units] = static_cast<std::uint32_t>(i);
+      out.byteOf[units] = static_cast<std::uint32_t>(start);
       dst[units++] = static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
     } else {
-      out.byteOf[units] = static_cast<std::uint32_t>(i);
+      out.byteOf[units] = static_cast<std::uint32_t>(start);
       // A layout breaks lines only at U+2028, not at a bare line feed.
       dst[units++] = cp == u'\n' ? char16_t{0x2028} : static_cast<char16_t>(cp);
     }
-    i += len;
   }
   out.byteOf[units] = static_cast<std::uint32_t>(n);
   out.byteOf.resize(units + 1);
@@ -75,11 +53,7 @@ rtf::TextPos ClampPos(const rtf::Document& document, rtf::TextPos pos) {
   const rtf::TextPos end = DocumentEnd(document);
   if (pos > end) return end;
   const std::string_view text = document.paragraphText(pos.paragraph);
-  pos.offset = std::min(pos.offset, text.size());
-  while (pos.offset > 0 && pos.offset < text.size() &&
-         (static_cast<unsigned char>(text[pos.offset]) & 0xC0) == 0x80) {
-    --pos.offset;
-  }
+  pos.offset = CharBoundaryAtOrBefore(text, pos.offset);
   return pos;
 }
 
