@@ -182,18 +182,17 @@ bool SameContent(const Document& a, const Document& b) {
   if (a.paragraphCount() != b.paragraphCount()) return false;
   for (std::size_t p = 0; p < a.paragraphCount(); ++p) {
     if (a.paragraphText(p) != b.paragraphText(p)) return false;
-    auto ra = a.paragraphRuns(p);
-    auto rb = b.paragraphRuns(p);
-    const std::uint32_t baseA = a.paragraphBegin(p), baseB = b.paragraphBegin(p);
+    // Both walk the same bytes: compare the styles piece by piece where either run changes.
+    const RunExtents runsA = a.runExtents(p), runsB = b.runExtents(p);
+    auto ia = runsA.begin(), ib = runsB.begin();
     const std::size_t length = a.paragraphText(p).size();
-    std::size_t ia = 0, ib = 0, pos = 0;
-    while (pos < length) {
-      while (ia + 1 < ra.size() && ra[ia + 1].begin - baseA <= pos) ++ia;
-      while (ib + 1 < rb.size() && rb[ib + 1].begin - baseB <= pos) ++ib;
-      if (!(Resolve(a, ra[ia].style) == Resolve(b, rb[ib].style))) return false;
-      std::size_t nextA = ia + 1 < ra.size() ? ra[ia + 1].begin - baseA : length;
-      std::size_t nextB = ib + 1 < rb.size() ? rb[ib + 1].begin - baseB : length;
-      pos = std::min(nextA, nextB);
+    for (std::size_t pos = 0; pos < length;) {
+      if (ia == runsA.end() || ib == runsB.end()) return false;
+      const RunExtent ea = *ia, eb = *ib;
+      if (!(Resolve(a, ea.style) == Resolve(b, eb.style))) return false;
+      pos = std::min(ea.end, eb.end);
+      if (ea.end == pos) ++ia;
+      if (eb.end == pos) ++ib;
     }
   }
   return true;

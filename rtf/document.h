@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -73,6 +74,70 @@ struct Run {
   StyleId style;
 };
 
+// A run as a stretch of its paragraph: byte offsets [begin, end) inside the paragraph's text.
+struct RunExtent {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  StyleId style = 0;
+  bool operator==(const RunExtent&) const = default;
+};
+
+// The runs of one paragraph as extents, clipped to a byte range of the paragraph; runs that fall
+// wholly outside it are left out. Iterate with a range-for.
+class RunExtents {
+ public:
+  RunExtents(std::span<const Run> runs, std::size_t base, std::size_t length, std::size_t from,
+             std::size_t to)
+      : runs_(runs), base_(base), length_(length), from_(from), to_(std::min(to, length)) {}
+
+  class Iterator {
+   public:
+    using value_type = RunExtent;
+    using difference_type = std::ptrdiff_t;
+    Iterator() = default;
+    Iterator(const RunExtents* owner, std::size_t index) : owner_(owner), index_(index) { skipEmpty(); }
+    RunExtent operator*() const { return owner_->at(index_); }
+    Iterator& operator++() {
+      ++index_;
+      skipEmpty();
+      return *this;
+    }
+    Iterator operator++(int) {
+      Iterator before = *this;
+      ++*this;
+      return before;
+    }
+    bool operator==(const Iterator& other) const { return index_ == other.index_; }
+
+   private:
+    void skipEmpty() {
+      while (index_ < owner_->runs_.size()) {
+        const RunExtent e = owner_->at(index_);
+        if (e.begin < e.end) break;
+        ++index_;
+      }
+    }
+    const RunExtents* owner_ = nullptr;
+    std::size_t index_ = 0;
+  };
+
+  Iterator begin() const { return Iterator(this, 0); }
+  Iterator end() const { return Iterator(this, runs_.size()); }
+
+ private:
+  RunExtent at(std::size_t r) const {
+    const std::size_t runBegin = runs_[r].begin - base_;
+    const std::size_t runEnd = r + 1 < runs_.size() ? runs_[r + 1].begin - base_ : length_;
+    return RunExtent{std::max(runBegin, from_), std::min(runEnd, to_), runs_[r].style};
+  }
+
+  std::span<const Run> runs_;
+  std::size_t base_;
+  std::size_t length_;
+  std::size_t from_;
+  std::size_t to_;
+};
+
 // A place in the text: paragraph number and byte offset (UTF-8) inside that paragraph's text.
 struct TextPos {
   std::size_t paragraph = 0;
@@ -91,6 +156,10 @@ class Document {
   std::uint32_t paragraphBegin(std::size_t p) const { return paraText_[p]; }
   std::span<const Run> paragraphRuns(std::size_t p) const {
     return std::span<const Run>(runs_).subspan(paraRuns_[p], paraRuns_[p + 1] - paraRuns_[p]);
+  }
+  // The runs of paragraph p as extents, optionally only their parts inside [from, to).
+  RunExtents runExtents(std::size_t p, std::size_t from = 0, std::size_t to = SIZE_MAX) const {
+    return RunExtents(paragraphRuns(p), paraText_[p], paraText_[p + 1] - paraText_[p], from, to);
   }
   std::string_view text() const { return text_; }
   const CharStyle& style(StyleId id) const { return styles_[id]; }

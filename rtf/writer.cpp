@@ -161,15 +161,10 @@ void ForEachPiece(const Document& d, TextPos from, TextPos to, Piece&& piece, Ma
     const std::string_view text = d.paragraphText(p);
     const std::size_t begin = p == from.paragraph ? from.offset : 0;
     const std::size_t end = p == to.paragraph ? to.offset : text.size();
-    const auto runs = d.paragraphRuns(p);
-    const std::uint32_t base = d.paragraphBegin(p);
-    for (std::size_t r = 0; r < runs.size(); ++r) {
-      const std::size_t runBegin = runs[r].begin - base;
-      const std::size_t runEnd = r + 1 < runs.size() ? runs[r + 1].begin - base : text.size();
-      const std::size_t b = std::max(begin, runBegin), e = std::min(end, runEnd);
-      if (b < e) piece(text.substr(b, e - b), runs[r].style);
+    for (const RunExtent run : d.runExtents(p, begin, end)) {
+      piece(text.substr(run.begin, run.end - run.begin), run.style);
     }
-    if (runs.empty() && begin < end) piece(text.substr(begin, end - begin), StyleId{0});
+    if (d.paragraphRuns(p).empty() && begin < end) piece(text.substr(begin, end - begin), StyleId{0});
     if (p < to.paragraph) mark();
   }
 }

@@ -25,16 +25,13 @@ std::string ColourText(ravenlog::rtf::Rgb rgb) {
 void PrintRuns(const ravenlog::rtf::Document& doc, std::string& out) {
   for (std::size_t p = 0; p < doc.paragraphCount(); ++p) {
     const std::string_view text = doc.paragraphText(p);
-    const auto runs = doc.paragraphRuns(p);
     const std::string number = std::to_string(p + 1);
-    if (runs.empty()) {
+    if (doc.paragraphRuns(p).empty()) {
       out += number;
       out += '\n';
     }
-    for (std::size_t r = 0; r < runs.size(); ++r) {
-      const std::size_t begin = runs[r].begin - doc.paragraphBegin(p);
-      const std::size_t end = r + 1 < runs.size() ? runs[r + 1].begin - doc.paragraphBegin(p) : text.size();
-      const ravenlog::rtf::CharStyle& style = doc.style(runs[r].style);
+    for (const ravenlog::rtf::RunExtent run : doc.runExtents(p)) {
+      const ravenlog::rtf::CharStyle& style = doc.style(run.style);
       std::string marks;
       if (style.bold) marks += 'b';
       if (style.italic) marks += 'i';
@@ -52,7 +49,7 @@ void PrintRuns(const ravenlog::rtf::Document& doc, std::string& out) {
       out += '\t';
       out += std::to_string(style.sizeHalfPoints);
       out += '\t';
-      out += text.substr(begin, end - begin);
+      out += text.substr(run.begin, run.end - run.begin);
       out += '\n';
     }
   }

@@ -31,13 +31,10 @@ struct RunView {
 inline std::vector<RunView> Runs(const Document& doc, std::size_t p) {
   std::vector<RunView> out;
   const std::string_view text = doc.paragraphText(p);
-  const auto runs = doc.paragraphRuns(p);
-  for (std::size_t r = 0; r < runs.size(); ++r) {
-    const std::size_t begin = runs[r].begin - doc.paragraphBegin(p);
-    const std::size_t end = r + 1 < runs.size() ? runs[r + 1].begin - doc.paragraphBegin(p) : text.size();
-    const CharStyle& s = doc.style(runs[r].style);
+  for (const RunExtent run : doc.runExtents(p)) {
+    const CharStyle& s = doc.style(run.style);
     const std::string family = s.font < doc.fonts().size() ? doc.fonts()[s.font].family : std::string();
-    out.push_back(RunView{std::string(text.substr(begin, end - begin)), s.colour, s.bold, s.italic, s.underline,
+    out.push_back(RunView{std::string(text.substr(run.begin, run.end - run.begin)), s.colour, s.bold, s.italic, s.underline,
                           family, s.sizeHalfPoints});
   }
   return out;

@@ -248,18 +248,11 @@ class RichTextView::Private {
     out->decoded = view::DecodeUtf8(text);
 
     QList<QTextLayout::FormatRange> ranges;
-    const auto runs = document.paragraphRuns(s.paragraph);
-    const std::size_t base = document.paragraphBegin(s.paragraph);
-    const std::size_t length = document.paragraphText(s.paragraph).size();
     QFont font = baseFont;
-    for (std::size_t r = 0; r < runs.size(); ++r) {
-      const std::size_t rb = std::max<std::size_t>(runs[r].begin - base, s.begin);
-      const std::size_t re =
-          std::min<std::size_t>(r + 1 < runs.size() ? runs[r + 1].begin - base : length, s.end);
-      if (rb >= re) continue;
-      const qsizetype from = out->unitOf(rb), to = out->unitOf(re);
+    for (const rtf::RunExtent run : document.runExtents(s.paragraph, s.begin, s.end)) {
+      const qsizetype from = out->unitOf(run.begin), to = out->unitOf(run.end);
       if (from >= to) continue;
-      const QTextCharFormat& format = formats[runs[r].style];
+      const QTextCharFormat& format = formats[run.style];
       if (ranges.isEmpty()) font = format.font();
       ranges.append({static_cast<int>(from), static_cast<int>(to - from), format});
     }

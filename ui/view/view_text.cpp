@@ -176,16 +176,10 @@ QByteArray HtmlUtf8(const rtf::Document& document, rtf::TextPos from, rtf::TextP
     if (!first) out.append(kBreak.data(), static_cast<qsizetype>(kBreak.size()));
     first = false;
     const std::string_view text = document.paragraphText(p);
-    const auto runs = document.paragraphRuns(p);
-    const std::size_t base = document.paragraphBegin(p);
-    for (std::size_t r = 0; r < runs.size(); ++r) {
-      const std::size_t rb = std::max<std::size_t>(runs[r].begin - base, b);
-      const std::size_t re =
-          std::min<std::size_t>(r + 1 < runs.size() ? runs[r + 1].begin - base : text.size(), e);
-      if (rb >= re) continue;
-      const std::string& tag = tags[runs[r].style];
+    for (const rtf::RunExtent run : document.runExtents(p, b, e)) {
+      const std::string& tag = tags[run.style];
       out.append(tag.data(), static_cast<qsizetype>(tag.size()));
-      AppendEscaped(out, text.substr(rb, re - rb));
+      AppendEscaped(out, text.substr(run.begin, run.end - run.begin));
       out.append(kEndSpan.data(), static_cast<qsizetype>(kEndSpan.size()));
     }
   });

@@ -64,14 +64,10 @@ void RichTextBox::setRtf(std::string_view rtf) {
     for (std::size_t p = 0; p < document.paragraphCount(); ++p) {
       if (p > 0) cursor.insertBlock();
       const std::string_view paragraph = document.paragraphText(p);
-      const auto runs = document.paragraphRuns(p);
-      const std::size_t base = document.paragraphBegin(p);
-      for (std::size_t r = 0; r < runs.size(); ++r) {
-        const std::size_t from = runs[r].begin - base;
-        const std::size_t to = r + 1 < runs.size() ? runs[r + 1].begin - base : paragraph.size();
-        const std::string_view piece = paragraph.substr(from, to - from);
+      for (const rtf::RunExtent run : document.runExtents(p)) {
+        const std::string_view piece = paragraph.substr(run.begin, run.end - run.begin);
         cursor.insertText(QString::fromUtf8(piece.data(), static_cast<qsizetype>(piece.size())),
-                          FormatOf(document, document.style(runs[r].style), text));
+                          FormatOf(document, document.style(run.style), text));
       }
     }
     cursor.endEditBlock();
