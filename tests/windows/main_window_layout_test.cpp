@@ -9,12 +9,12 @@ TEST(MainWindowLayout, DesignFiguresForAnOuterSizeOf14000By9000) {
   const MainWindowLayout layout = LayoutMainWindow(14000, 9000, DesignMainWindowGeometry());
   const MainWindowGeometry& g = layout.geometry;
   EXPECT_EQ(layout.stepsApplied, 11);
-  EXPECT_EQ(g.rtf, (TwipsRect{120, 120, 13600, 7200}));
-  EXPECT_EQ(g.pro, (TwipsRect{120, 7400, 13600, 270}));
-  EXPECT_EQ(g.cmdOK, (TwipsRect{120, 7800, 3135, 495}));
-  EXPECT_EQ(g.command3, (TwipsRect{6150, 7800, 2535, 495}));
-  EXPECT_EQ(g.command2, (TwipsRect{8800, 7800, 2415, 495}));
-  EXPECT_EQ(g.command1, (TwipsRect{11300, 7800, 2415, 495}));
+  EXPECT_EQ(g.view, (TwipsRect{120, 120, 13600, 7200}));
+  EXPECT_EQ(g.progressBar, (TwipsRect{120, 7400, 13600, 270}));
+  EXPECT_EQ(g.openButton, (TwipsRect{120, 7800, 3135, 495}));
+  EXPECT_EQ(g.optionsButton, (TwipsRect{6150, 7800, 2535, 495}));
+  EXPECT_EQ(g.aboutButton, (TwipsRect{8800, 7800, 2415, 495}));
+  EXPECT_EQ(g.quitButton, (TwipsRect{11300, 7800, 2415, 495}));
 }
 
 // A step that would make a width or height negative ends the layout; what came before stays.
@@ -38,7 +38,7 @@ TEST(MainWindowLayout, StopsAtTheFirstNegativeSize) {
     const MainWindowLayout layout = LayoutMainWindow(c.width, c.height, before);
     EXPECT_EQ(layout.stepsApplied, c.steps);
     MainWindowGeometry expected = before;
-    if (c.steps >= 1) expected.rtf.width = c.width - 400;
+    if (c.steps >= 1) expected.view.width = c.width - 400;
     if (c.steps == 11) expected = LayoutMainWindow(c.width, c.height, DesignMainWindowGeometry()).geometry;
     EXPECT_EQ(layout.geometry, expected);
   }
@@ -46,36 +46,36 @@ TEST(MainWindowLayout, StopsAtTheFirstNegativeSize) {
 
 TEST(MainWindowLayout, ExactlyAtTheLimitGivesZeroSizesAndNegativeLefts) {
   const MainWindowGeometry g = LayoutMainWindow(400, 1800, DesignMainWindowGeometry()).geometry;
-  EXPECT_EQ(g.rtf.width, 0);
-  EXPECT_EQ(g.rtf.height, 0);
-  EXPECT_EQ(g.pro.top, 200);
-  EXPECT_EQ(g.cmdOK.top, 600);
+  EXPECT_EQ(g.view.width, 0);
+  EXPECT_EQ(g.view.height, 0);
+  EXPECT_EQ(g.progressBar.top, 200);
+  EXPECT_EQ(g.openButton.top, 600);
   // Narrow windows push the right-hand buttons past the left edge; that is no failure.
-  EXPECT_EQ(g.command1.left, -2300);
-  EXPECT_EQ(g.command2.left, -4800);
-  EXPECT_EQ(g.command3.left, -7450);
-  EXPECT_EQ(g.cmdOK.left, 120);
+  EXPECT_EQ(g.quitButton.left, -2300);
+  EXPECT_EQ(g.aboutButton.left, -4800);
+  EXPECT_EQ(g.optionsButton.left, -7450);
+  EXPECT_EQ(g.openButton.left, 120);
 }
 
 TEST(MainWindowLayout, LaterStepsReadBackWhatTheControlsHold) {
   // Whole pixels of 15 twips: the view's height 7210 is held as 7215, the bar's top 7415 as 7410.
   const MainWindowGeometry g = LayoutMainWindow(14010, 9010, DesignMainWindowGeometry(), RoundToPixel).geometry;
-  EXPECT_EQ(g.rtf.width, 13605);
-  EXPECT_EQ(g.rtf.height, 7215);
-  EXPECT_EQ(g.pro.width, 13605);
-  EXPECT_EQ(g.pro.top, 7410);  // 7215 + 200 = 7415, held as 7410
-  EXPECT_EQ(g.cmdOK.top, 7815);  // 7410 + 400 = 7810, held as 7815
-  EXPECT_EQ(g.command1.left, 11310);  // 13605 - 2300 = 11305, held as 11310
-  EXPECT_EQ(g.command2.left, 8805);
-  EXPECT_EQ(g.command3.left, 6150);  // 6155 held as 6150
+  EXPECT_EQ(g.view.width, 13605);
+  EXPECT_EQ(g.view.height, 7215);
+  EXPECT_EQ(g.progressBar.width, 13605);
+  EXPECT_EQ(g.progressBar.top, 7410);  // 7215 + 200 = 7415, held as 7410
+  EXPECT_EQ(g.openButton.top, 7815);  // 7410 + 400 = 7810, held as 7815
+  EXPECT_EQ(g.quitButton.left, 11310);  // 13605 - 2300 = 11305, held as 11310
+  EXPECT_EQ(g.aboutButton.left, 8805);
+  EXPECT_EQ(g.optionsButton.left, 6150);  // 6155 held as 6150
 }
 
 TEST(MainWindowLayout, SinglePrecisionLikeTheControls) {
   // Fractional twips pass through unchanged when nothing rounds them.
   const MainWindowGeometry g = LayoutMainWindow(1000.5f, 2000.25f, DesignMainWindowGeometry()).geometry;
-  EXPECT_FLOAT_EQ(g.rtf.width, 600.5f);
-  EXPECT_FLOAT_EQ(g.rtf.height, 200.25f);
-  EXPECT_FLOAT_EQ(g.command3.left, 600.5f - 7450.0f);
+  EXPECT_FLOAT_EQ(g.view.width, 600.5f);
+  EXPECT_FLOAT_EQ(g.view.height, 200.25f);
+  EXPECT_FLOAT_EQ(g.optionsButton.left, 600.5f - 7450.0f);
 }
 
 }  // namespace

@@ -66,33 +66,33 @@ AboutWindow::AboutWindow(QWidget* parent)
     PlaceTwips(label, design.left, design.top, design.width, design.height);
   }
 
-  text1_ = new QTextEdit(this);
-  text1_->setObjectName(QStringLiteral("Text1"));
-  text1_->setReadOnly(true);
-  text1_->setAcceptRichText(false);
-  text1_->setFont(DesignFont(kDesignFamily, 9.75, true));
-  QPalette palette = text1_->palette();
+  noteText_ = new QTextEdit(this);
+  noteText_->setObjectName(QStringLiteral("Text1"));
+  noteText_->setReadOnly(true);
+  noteText_->setAcceptRichText(false);
+  noteText_->setFont(DesignFont(kDesignFamily, 9.75, true));
+  QPalette palette = noteText_->palette();
   palette.setColor(QPalette::Base, QColor(200, 200, 200));  // the scroll-bar grey of the system
-  text1_->setPalette(palette);
+  noteText_->setPalette(palette);
   QString shown = noteText();
   shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   if (shown.endsWith(QLatin1Char('\n'))) shown.chop(1);
-  text1_->setPlainText(shown);
-  QTextCursor cursor(text1_->document());
+  noteText_->setPlainText(shown);
+  QTextCursor cursor(noteText_->document());
   cursor.select(QTextCursor::Document);
   QTextBlockFormat centred;
   centred.setAlignment(Qt::AlignHCenter);
   cursor.mergeBlockFormat(centred);
-  PlaceTwips(text1_, 480, 5400, 7575, 1335);
+  PlaceTwips(noteText_, 480, 5400, 7575, 1335);
 
-  command1_ = new QPushButton(QStringLiteral("Закрыть"), this);
-  command1_->setObjectName(QStringLiteral("Command1"));
-  command1_->setAutoDefault(false);
-  PlaceTwips(command1_, 3360, 7200, 2055, 375);
-  connect(command1_, &QPushButton::clicked, this, &QWidget::close);
+  closeButton_ = new QPushButton(QStringLiteral("Закрыть"), this);
+  closeButton_->setObjectName(QStringLiteral("Command1"));
+  closeButton_->setAutoDefault(false);
+  PlaceTwips(closeButton_, 3360, 7200, 2055, 375);
+  connect(closeButton_, &QPushButton::clicked, this, &QWidget::close);
 
-  setTabOrder(command1_, text1_);
-  command1_->setFocus();
+  setTabOrder(closeButton_, noteText_);
+  closeButton_->setFocus();
 }
 
 }  // namespace ravenlog

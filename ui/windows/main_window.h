@@ -15,7 +15,7 @@ class AboutWindow;
 class OptionsWindow;
 class RichTextView;
 
-// Form1, the main window: the log view, the progress bar and the four buttons.
+// The main window: the log view, the progress bar and the four buttons.
 class MainWindow : public QWidget {
   Q_OBJECT
 
@@ -49,12 +49,12 @@ class MainWindow : public QWidget {
   void layOutIfFrameChanged();
 
   ProgramContext context_;
-  RichTextView* rtf_ = nullptr;
-  QProgressBar* pro_ = nullptr;
-  QPushButton* cmdOK_ = nullptr;
-  QPushButton* command3_ = nullptr;
-  QPushButton* command2_ = nullptr;
-  QPushButton* command1_ = nullptr;
+  RichTextView* view_ = nullptr;
+  QProgressBar* progressBar_ = nullptr;
+  QPushButton* openButton_ = nullptr;     // "Чпок"
+  QPushButton* optionsButton_ = nullptr;  // "Опции"
+  QPushButton* aboutButton_ = nullptr;    // "О программе..."
+  QPushButton* quitButton_ = nullptr;     // "Офф"
   QPointer<OptionsWindow> options_;
   QPointer<AboutWindow> about_;
   QSize laidOutFor_;  // the outer size of the last layout
