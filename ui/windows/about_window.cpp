@@ -6,6 +6,7 @@
 #include <QTextCursor>
 #include <QTextEdit>
 
+#include "ravenlog/version.h"
 #include "ui/widgets/window_kit.h"
 
 namespace ravenlog {
@@ -15,18 +16,21 @@ struct LabelDesign {
   float left, top, width, height;
   double points;
   bool red;
-  const char* text;  // UTF-8
+  QString text;
 };
 
-constexpr LabelDesign kLabels[] = {
-    {240, 360, 7935, 615, 13.5, false, "Программа для чтения Лог-файлов нового формата"},
+const LabelDesign kLabels[] = {
+    {240, 360, 7935, 615, 13.5, false, QStringLiteral("Программа для чтения Лог-файлов нового формата")},
     {240, 960, 7935, 615, 12, false,
-     "ВНИМАНИЕ! Автор не несет ответственности за сохранность вашего ПО при использовании этой программы"},
-    {240, 2040, 8055, 615, 18, false, "Версия 1.3."},
+     QStringLiteral("ВНИМАНИЕ! Автор не несет ответственности за сохранность вашего ПО при использовании этой "
+                    "программы")},
+    {240, 2040, 8055, 615, 18, false,
+     QStringLiteral("Версия %1.").arg(QLatin1String(kProgramVersion))},
     {120, 3240, 8055, 615, 12, false,
-     "Если обнаружите ошибки программы или у вас будут пожелания по функционалу программы обращайтесь:"},
-    {120, 4200, 8055, 495, 12, true, "[Север] Книжник"},
-    {120, 4680, 8055, 495, 12, true, "Форум: https://forum.example.org/ravenlog"},
+     QStringLiteral("Если обнаружите ошибки программы или у вас будут пожелания по функционалу программы "
+                    "обращайтесь:")},
+    {120, 4200, 8055, 495, 12, true, QStringLiteral("[Север] Книжник")},
+    {120, 4680, 8055, 495, 12, true, QStringLiteral("Форум: https://forum.example.org/ravenlog")},
 };
 
 const QString kDesignFamily = QStringLiteral("MS Sans Serif");
@@ -53,7 +57,7 @@ AboutWindow::AboutWindow(QWidget* parent)
 
   int index = 0;
   for (const LabelDesign& design : kLabels) {
-    auto* label = new QLabel(QString::fromUtf8(design.text), this);
+    auto* label = new QLabel(design.text, this);
     label->setObjectName(QStringLiteral("Label1(%1)").arg(index++));
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     label->setWordWrap(true);

@@ -12,6 +12,7 @@
 
 #include "conversion/conversion_run.h"
 #include "conversion/rtf_document.h"
+#include "ravenlog/version.h"
 #include "settings/options_window.h"
 #include "ui/windows/about_window.h"
 #include "ui/view/rich_text_view.h"
@@ -88,7 +89,7 @@ MainWindow::MainWindow(ProgramContext context, QWidget* parent)
   setObjectName(QStringLiteral("Form1"));
   CentreOnFirstShow(this);
   setAttribute(Qt::WA_DeleteOnClose);
-  setWindowTitle(QStringLiteral("Читалка лога для игры Ravenmoor (1.3)"));
+  setWindowTitle(caption());
   SetBackground(this, Qt::white);
 
   view_ = new RichTextView(this);
@@ -125,6 +126,10 @@ MainWindow::MainWindow(ProgramContext context, QWidget* parent)
 }
 
 MainWindow::~MainWindow() = default;
+
+QString MainWindow::caption() {
+  return QStringLiteral("Читалка лога для игры Ravenmoor (%1)").arg(QLatin1String(kProgramVersion));
+}
 
 QString MainWindow::openDialogTitle() { return QStringLiteral("Открыть файл Лог RM"); }
 

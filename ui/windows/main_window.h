@@ -32,6 +32,9 @@ class MainWindow : public QWidget {
   // "Офф": closes every window of the program and leaves the event loop.
   void endProgram();
 
+  // The window's title: the program's name and version. The splash window shows it as well.
+  static QString caption();
+
   // The dialog's title and its filters, "*.doc" first.
   static QString openDialogTitle();
   static QStringList openDialogFilters();

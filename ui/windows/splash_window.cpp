@@ -22,7 +22,7 @@ SplashWindow::SplashWindow(ProgramContext context, int intervalMs, QWidget* pare
   setObjectName(QStringLiteral("Form3"));
   CentreOnFirstShow(this);
   // No title bar shows it, but task switchers and screen readers do.
-  setWindowTitle(QStringLiteral("Читалка лога для игры Ravenmoor (1.3)"));
+  setWindowTitle(MainWindow::caption());
   setAttribute(Qt::WA_DeleteOnClose);
   setFixedSize(TwipsToPx(8505), TwipsToPx(6345));
   picture_.load(QStringLiteral(":/ravenlog/splash.jpg"));
