@@ -53,13 +53,19 @@ OptionsWindow::OptionsWindow(ChannelSettings& settings, std::filesystem::path pr
   for (int i = 0; i < kChannelCount; ++i) {
     const QString channelName =
         QString::fromUtf8(ChannelTable[i].name.data(), static_cast<qsizetype>(ChannelTable[i].name.size()));
+    // The check box has no text of its own (the name is a label beside it), so it is named for
+    // screen readers.
     auto* check = new QCheckBox(panel_);
     check->setObjectName(QStringLiteral("Check(%1)").arg(i));
+    check->setAccessibleName(channelName);
     placeInside(check, 120, kCheckTop[i], 255, 255);
     checks_[i] = check;
 
+    // The swatch opens the colour dialog from the keyboard too, so it takes the focus after its box.
     auto* swatch = new ClickLabel(panel_);
     swatch->setObjectName(QStringLiteral("lbl11(%1)").arg(i));
+    swatch->setAccessibleName(QStringLiteral("Цвет: %1").arg(channelName));
+    swatch->setFocusPolicy(Qt::StrongFocus);
     swatch->setAutoFillBackground(true);
     placeInside(swatch, 480, kRowTop[i], 495, 255);
     swatches_[i] = swatch;
@@ -99,26 +105,27 @@ OptionsWindow::OptionsWindow(ChannelSettings& settings, std::filesystem::path pr
   PlaceTwips(closeButton_, 4080, 3120, 2295, 495);
   connect(closeButton_, &QPushButton::clicked, this, &QWidget::close);
 
-  // Below the visible client area; reached only by tabbing past "Закрыть".
+  // Below the visible client area, so out of the tab order: Tab would lead into boxes no one sees.
   richBox_ = new RichTextBox(this);
   richBox_->setObjectName(QStringLiteral("R1"));
+  richBox_->setFocusPolicy(Qt::ClickFocus);
   PlaceTwips(richBox_, 240, 4560, 5295, 3495);
   rtfSourceBox_ = new RichTextBox(this);
   rtfSourceBox_->setObjectName(QStringLiteral("R2"));
+  rtfSourceBox_->setFocusPolicy(Qt::ClickFocus);
   PlaceTwips(rtfSourceBox_, 5640, 4560, 7095, 3495);
   connect(richBox_, &RichTextBox::contentChanged, this, [this] {
     rtfSourceBox_->setText(QString::fromStdString(DecodeToUtf8(CodePage::Cp1251, richBox_->toRtf())));
   });
 
-  // Focus runs the panel, the check boxes in row order, "Закрыть", the two hidden boxes.
+  // Focus runs the panel, each row's check box and swatch in row order, "Закрыть".
   QWidget* previous = panel_;
-  for (QCheckBox* check : checks_) {
-    setTabOrder(previous, check);
-    previous = check;
+  for (int i = 0; i < kChannelCount; ++i) {
+    setTabOrder(previous, checks_[i]);
+    setTabOrder(checks_[i], swatches_[i]);
+    previous = swatches_[i];
   }
   setTabOrder(previous, closeButton_);
-  setTabOrder(closeButton_, richBox_);
-  setTabOrder(richBox_, rtfSourceBox_);
 
   load();
 }

@@ -49,6 +49,10 @@ TEST_F(SplashWindowTest, IsABorderlessSplashOfThePictureSize) {
   EXPECT_EQ(splash->windowType(), Qt::SplashScreen);  // no task-bar button
   // No title bar shows it; task switchers and screen readers name the window by it.
   EXPECT_EQ(splash->windowTitle(), QStringLiteral("Читалка лога для игры Ravenmoor (1.3)"));
+  // The click area is for the mouse alone; the splash goes by itself anyway.
+  auto* area = splash->findChild<QWidget*>(QStringLiteral("Label1"));
+  ASSERT_NE(area, nullptr);
+  EXPECT_EQ(area->focusPolicy(), Qt::NoFocus);
   EXPECT_EQ(splash->size(), QSize(567, 423));
   // The title picture is drawn: a dark card with a pale moon in its upper-left part.
   const QImage shown = splash->grab().toImage();
