@@ -13,10 +13,10 @@
 namespace ravenlog {
 namespace {
 
-// Tops of the swatch and name, and of the check box, of each row inside Picture1 (twips).
+// Tops of the swatch and name, and of the check box, of each row inside the panel (twips).
 constexpr std::array<float, kChannelCount> kRowTop{120, 600, 960, 1320, 1680, 2040, 2520, 3000};
 constexpr std::array<float, kChannelCount> kCheckTop{120, 600, 980, 1300, 1700, 2050, 2520, 3015};
-// The separators between system messages, the five chats, combat and the rest: Line1(0..2).
+// The separators between system messages, the five chats, combat and the rest.
 constexpr std::array<float, 3> kLineY{480, 2880, 2400};
 
 // Windows' active-border grey, which Qt's palette has no role for.
@@ -36,45 +36,51 @@ OptionsWindow::OptionsWindow(ChannelSettings& settings, std::filesystem::path pr
   setWindowTitle(QStringLiteral("Фильтры, цвета..."));
   setFixedSize(TwipsToPx(6810), TwipsToPx(3795));
 
-  picture1_ = new QFrame(this);
-  picture1_->setObjectName(QStringLiteral("Picture1"));
-  picture1_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-  picture1_->setLineWidth(2);
-  SetBackground(picture1_, Qt::white);
-  picture1_->setFocusPolicy(Qt::TabFocus);
-  PlaceTwips(picture1_, 120, 120, 3495, 3495);
+  panel_ = new QFrame(this);
+  panel_->setObjectName(QStringLiteral("Picture1"));
+  panel_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  panel_->setLineWidth(2);
+  SetBackground(panel_, Qt::white);
+  panel_->setFocusPolicy(Qt::TabFocus);
+  PlaceTwips(panel_, 120, 120, 3495, 3495);
   // Rows count from the panel's inner corner, inside its border.
-  const QPoint inner = picture1_->contentsRect().topLeft();
+  const QPoint inner = panel_->contentsRect().topLeft();
   auto placeInside = [&inner](QWidget* w, float left, float top, float width, float height) {
     w->setGeometry(PxRect(left, top, width, height).translated(inner));
   };
 
   const QFont nameFont = DesignFont(QStringLiteral("MS Sans Serif"), 8.25, true);
   for (int i = 0; i < kChannelCount; ++i) {
-    auto* check = new QCheckBox(picture1_);
+    const QString channelName =
+        QString::fromUtf8(ChannelTable[i].name.data(), static_cast<qsizetype>(ChannelTable[i].name.size()));
+    // The check box has no text of its own (the name is a label beside it), so it is named for
+    // screen readers.
+    auto* check = new QCheckBox(panel_);
     check->setObjectName(QStringLiteral("Check(%1)").arg(i));
+    check->setAccessibleName(channelName);
     placeInside(check, 120, kCheckTop[i], 255, 255);
-    check_[i] = check;
+    checks_[i] = check;
 
-    auto* swatch = new ClickLabel(picture1_);
+    // The swatch opens the colour dialog from the keyboard too, so it takes the focus after its box.
+    auto* swatch = new ClickLabel(panel_);
     swatch->setObjectName(QStringLiteral("lbl11(%1)").arg(i));
+    swatch->setAccessibleName(QStringLiteral("Цвет: %1").arg(channelName));
+    swatch->setFocusPolicy(Qt::StrongFocus);
     swatch->setAutoFillBackground(true);
     placeInside(swatch, 480, kRowTop[i], 495, 255);
-    lbl11_[i] = swatch;
+    swatches_[i] = swatch;
 
-    auto* name = new QLabel(QString::fromUtf8(ChannelTable[i].name.data(),
-                                              static_cast<qsizetype>(ChannelTable[i].name.size())),
-                            picture1_);
+    auto* name = new QLabel(channelName, panel_);
     name->setObjectName(QStringLiteral("lbl1(%1)").arg(i));
     name->setFont(nameFont);
     placeInside(name, 1080, kRowTop[i], 2295, 255);
-    lbl1_[i] = name;
+    names_[i] = name;
 
-    connect(check, &QCheckBox::toggled, this, [this, i] { checkClicked(i); });
-    connect(swatch, &ClickLabel::clicked, this, [this, i] { swatchClicked(i); });
+    connect(check, &QCheckBox::toggled, this, [this, i] { onCheckToggled(i); });
+    connect(swatch, &ClickLabel::clicked, this, [this, i] { pickColour(i); });
   }
   for (int j = 0; j < 3; ++j) {
-    auto* line = new QWidget(picture1_);
+    auto* line = new QWidget(panel_);
     line->setObjectName(QStringLiteral("Line1(%1)").arg(j));
     SetBackground(line, kActiveBorder);
     line->setGeometry(QRect(TwipsToPx(480), TwipsToPx(kLineY[j]), TwipsToPx(3240) - TwipsToPx(480) + 1, 1)
@@ -93,72 +99,74 @@ OptionsWindow::OptionsWindow(ChannelSettings& settings, std::filesystem::path pr
   PlaceTwips(saveError_, 3735, 120, 2955, 2880);
   saveError_->hide();
 
-  command1_ = new QPushButton(QStringLiteral("Закрыть"), this);
-  command1_->setObjectName(QStringLiteral("Command1"));
-  command1_->setAutoDefault(false);
-  PlaceTwips(command1_, 4080, 3120, 2295, 495);
-  connect(command1_, &QPushButton::clicked, this, &QWidget::close);
+  closeButton_ = new QPushButton(QStringLiteral("Закрыть"), this);
+  closeButton_->setObjectName(QStringLiteral("Command1"));
+  closeButton_->setAutoDefault(false);
+  PlaceTwips(closeButton_, 4080, 3120, 2295, 495);
+  connect(closeButton_, &QPushButton::clicked, this, &QWidget::close);
 
-  // Below the visible client area; reached only by tabbing past "Закрыть".
-  r1_ = new RichTextBox(this);
-  r1_->setObjectName(QStringLiteral("R1"));
-  PlaceTwips(r1_, 240, 4560, 5295, 3495);
-  r2_ = new RichTextBox(this);
-  r2_->setObjectName(QStringLiteral("R2"));
-  PlaceTwips(r2_, 5640, 4560, 7095, 3495);
-  connect(r1_, &RichTextBox::contentChanged, this,
-          [this] { r2_->setText(QString::fromStdString(DecodeToUtf8(CodePage::Cp1251, r1_->toRtf()))); });
+  // Below the visible client area, so out of the tab order: Tab would lead into boxes no one sees.
+  richBox_ = new RichTextBox(this);
+  richBox_->setObjectName(QStringLiteral("R1"));
+  richBox_->setFocusPolicy(Qt::ClickFocus);
+  PlaceTwips(richBox_, 240, 4560, 5295, 3495);
+  rtfSourceBox_ = new RichTextBox(this);
+  rtfSourceBox_->setObjectName(QStringLiteral("R2"));
+  rtfSourceBox_->setFocusPolicy(Qt::ClickFocus);
+  PlaceTwips(rtfSourceBox_, 5640, 4560, 7095, 3495);
+  connect(richBox_, &RichTextBox::contentChanged, this, [this] {
+    rtfSourceBox_->setText(QString::fromStdString(DecodeToUtf8(CodePage::Cp1251, richBox_->toRtf())));
+  });
 
-  // Focus runs Picture1, the check boxes in row order, "Закрыть", R1, R2.
-  QWidget* previous = picture1_;
-  for (QCheckBox* check : check_) {
-    setTabOrder(previous, check);
-    previous = check;
+  // Focus runs the panel, each row's check box and swatch in row order, "Закрыть".
+  QWidget* previous = panel_;
+  for (int i = 0; i < kChannelCount; ++i) {
+    setTabOrder(previous, checks_[i]);
+    setTabOrder(checks_[i], swatches_[i]);
+    previous = swatches_[i];
   }
-  setTabOrder(previous, command1_);
-  setTabOrder(command1_, r1_);
-  setTabOrder(r1_, r2_);
+  setTabOrder(previous, closeButton_);
 
   load();
 }
 
 void OptionsWindow::load() {
-  loading = true;
+  loading_ = true;
   for (int i = 0; i < kChannelCount; ++i) {
     // Texts edited by hand that are no whole numbers in range show as 0 or clamped to 0..255.
     const int red = ComponentForDisplay(settings_.at(i, 1));
     const int green = ComponentForDisplay(settings_.at(i, 2));
     const int blue = ComponentForDisplay(settings_.at(i, 3));
-    swatchColour_[i] = static_cast<std::uint32_t>(red + 256 * green + 65536 * blue);
-    SetBackground(lbl11_[i], ColourFromValue(swatchColour_[i]));
-    SetBackground(lbl1_[i], Qt::white);
-    SetBackground(check_[i], Qt::white);
-    check_[i]->setChecked(FlagShown(settings_.at(i, 0)));
+    swatchColours_[i] = static_cast<std::uint32_t>(red + 256 * green + 65536 * blue);
+    SetBackground(swatches_[i], ColourFromValue(swatchColours_[i]));
+    SetBackground(names_[i], Qt::white);
+    SetBackground(checks_[i], Qt::white);
+    checks_[i]->setChecked(FlagShown(settings_.at(i, 0)));
   }
-  loading = false;
+  loading_ = false;
 }
 
-void OptionsWindow::checkClicked(int) {
-  if (loading) return;
+void OptionsWindow::onCheckToggled(int) {
+  if (loading_) return;
   save();
 }
 
-void OptionsWindow::swatchClicked(int row) {
+void OptionsWindow::pickColour(int row) {
   if (!chooseColour_) return;
-  const std::optional<QColor> chosen = chooseColour_(this, ColourFromValue(swatchColour_[row]));
+  const std::optional<QColor> chosen = chooseColour_(this, ColourFromValue(swatchColours_[row]));
   if (!chosen || !chosen->isValid()) return;
-  swatchColour_[row] = ValueFromColour(*chosen);
-  const QColor colour = ColourFromValue(swatchColour_[row]);
-  SetBackground(lbl11_[row], colour);
-  QPalette palette = lbl1_[row]->palette();
+  swatchColours_[row] = ValueFromColour(*chosen);
+  const QColor colour = ColourFromValue(swatchColours_[row]);
+  SetBackground(swatches_[row], colour);
+  QPalette palette = names_[row]->palette();
   palette.setColor(QPalette::WindowText, colour);
-  lbl1_[row]->setPalette(palette);
+  names_[row]->setPalette(palette);
   save();
 }
 
 std::array<RowState, kChannelCount> OptionsWindow::rowStates() const {
   std::array<RowState, kChannelCount> rows{};
-  for (int i = 0; i < kChannelCount; ++i) rows[i] = RowState{swatchColour_[i], check_[i]->isChecked()};
+  for (int i = 0; i < kChannelCount; ++i) rows[i] = RowState{swatchColours_[i], checks_[i]->isChecked()};
   return rows;
 }
 

@@ -20,9 +20,9 @@ namespace ravenlog {
 class ClickLabel;
 class RichTextBox;
 
-// form4, the options window: one row per channel (check box, colour swatch, name). Every toggle and
-// every accepted colour rewrites "color.ini" at once; nothing is saved on closing. The window
-// deletes itself when closed.
+// The options window: one row per channel (check box, colour swatch, name). Every toggle and every
+// accepted colour rewrites "color.ini" at once; nothing is saved on closing. The window deletes
+// itself when closed.
 class OptionsWindow : public QWidget {
   Q_OBJECT
 
@@ -42,24 +42,25 @@ class OptionsWindow : public QWidget {
 
  private:
   void load();
-  void checkClicked(int row);
-  void swatchClicked(int row);
+  void onCheckToggled(int row);
+  void pickColour(int row);
   void save();
 
   ChannelSettings& settings_;
   std::filesystem::path programDir_;
   ColourDialog chooseColour_;
-  bool loading = false;  // true while the load handler fills the controls
+  bool loading_ = false;  // true while load() fills the controls
 
-  QFrame* picture1_ = nullptr;
-  std::array<QCheckBox*, kChannelCount> check_{};
-  std::array<ClickLabel*, kChannelCount> lbl11_{};
-  std::array<QLabel*, kChannelCount> lbl1_{};
-  std::array<std::uint32_t, kChannelCount> swatchColour_{};
+  QFrame* panel_ = nullptr;  // the white panel that holds the rows
+  std::array<QCheckBox*, kChannelCount> checks_{};
+  std::array<ClickLabel*, kChannelCount> swatches_{};
+  std::array<QLabel*, kChannelCount> names_{};
+  std::array<std::uint32_t, kChannelCount> swatchColours_{};
   QLabel* saveError_ = nullptr;
-  QPushButton* command1_ = nullptr;
-  RichTextBox* r1_ = nullptr;
-  RichTextBox* r2_ = nullptr;
+  QPushButton* closeButton_ = nullptr;
+  // Below the visible client area: an editable rich-text box, and a box that shows its RTF source.
+  RichTextBox* richBox_ = nullptr;
+  RichTextBox* rtfSourceBox_ = nullptr;
 };
 
 }  // namespace ravenlog

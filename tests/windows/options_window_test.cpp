@@ -1,5 +1,6 @@
 #include "settings/options_window.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QDialog>
 #include <QLabel>
@@ -207,16 +208,93 @@ TEST_F(OptionsWindowTest, HiddenBoxesMirrorTheRtfOfR1) {
   EXPECT_EQ(source.toStdString(), expected.toStdString());
 }
 
-TEST_F(OptionsWindowTest, FocusRunsPanelChecksCloseAndTheHiddenBoxes) {
+// The hidden boxes below the client area are left out: Tab never leads to what cannot be seen.
+TEST_F(OptionsWindowTest, FocusRunsPanelThenEachRowsCheckAndSwatchThenClose) {
   OptionsWindow* w = open();
-  const std::vector<QString> order =
-      testing::TabOrder(w->findChild<QWidget*>(QStringLiteral("Picture1")));
-  const std::vector<QString> expected = {
-      QStringLiteral("Picture1"), QStringLiteral("Check(0)"), QStringLiteral("Check(1)"),
-      QStringLiteral("Check(2)"), QStringLiteral("Check(3)"), QStringLiteral("Check(4)"),
-      QStringLiteral("Check(5)"), QStringLiteral("Check(6)"), QStringLiteral("Check(7)"),
-      QStringLiteral("Command1"), QStringLiteral("R1"),       QStringLiteral("R2")};
-  EXPECT_EQ(order, expected);
+  std::vector<QString> expected = {QStringLiteral("Picture1")};
+  for (int i = 0; i < kChannelCount; ++i) {
+    expected.push_back(QStringLiteral("Check(%1)").arg(i));
+    expected.push_back(QStringLiteral("lbl11(%1)").arg(i));
+  }
+  expected.push_back(QStringLiteral("Command1"));
+  QWidget* panel = w->findChild<QWidget*>(QStringLiteral("Picture1"));
+  EXPECT_EQ(testing::TabOrder(panel), expected);
+
+  // Pressing Tab goes the same way, round to the panel again.
+  w->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+  panel->setFocus(Qt::TabFocusReason);
+  std::vector<QString> visited;
+  for (std::size_t n = 0; n < expected.size(); ++n) {
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    visited.push_back(focused->objectName());
+    QTest::keyClick(focused, Qt::Key_Tab);
+  }
+  EXPECT_EQ(visited, expected);
+  EXPECT_EQ(QApplication::focusWidget(), panel);
+}
+
+TEST_F(OptionsWindowTest, SpaceEnterAndReturnOnAFocusedSwatchChooseItsColour) {
+  OptionsWindow* w = open();
+  w->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+  const struct {
+    Qt::Key key;
+    int row;
+    QColor answer;
+  } cases[] = {
+      {Qt::Key_Space, 2, QColor(10, 20, 30)},
+      {Qt::Key_Return, 4, QColor(40, 50, 60)},
+      {Qt::Key_Enter, 7, QColor(70, 80, 90)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.row);
+    QLabel* target = swatch(w, c.row);
+    target->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(target->hasFocus());
+    const int calls = answers_.colourCalls;
+    answers_.colourAnswer = c.answer;
+    QTest::keyClick(target, c.key);
+    EXPECT_EQ(answers_.colourCalls, calls + 1);
+    EXPECT_EQ(swatchColour(w, c.row), c.answer);
+    EXPECT_EQ(nameColour(w, c.row), c.answer);
+    EXPECT_EQ(settings_.at(c.row, 1), std::to_string(c.answer.red()));
+  }
+
+  // Other keys choose nothing.
+  const int calls = answers_.colourCalls;
+  swatch(w, 0)->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(swatch(w, 0), Qt::Key_A);
+  QTest::keyClick(swatch(w, 0), Qt::Key_Escape);
+  EXPECT_EQ(answers_.colourCalls, calls);
+}
+
+TEST_F(OptionsWindowTest, AFocusedSwatchShowsAFocusFrame) {
+  OptionsWindow* w = open();
+  w->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+  QLabel* target = swatch(w, 1);
+  check(w, 1)->setFocus(Qt::TabFocusReason);
+  const QImage unfocused = target->grab().toImage();
+  QTest::keyClick(check(w, 1), Qt::Key_Tab);
+  ASSERT_TRUE(target->hasFocus());
+  EXPECT_NE(target->grab().toImage(), unfocused);
+}
+
+// The check boxes have no text of their own and the swatches none at all; screen readers read these.
+TEST_F(OptionsWindowTest, ChecksAndSwatchesCarryTheChannelNames) {
+  OptionsWindow* w = open();
+  for (int i = 0; i < kChannelCount; ++i) {
+    SCOPED_TRACE(i);
+    const QString channel =
+        QString::fromUtf8(ChannelTable[i].name.data(), static_cast<qsizetype>(ChannelTable[i].name.size()));
+    EXPECT_EQ(check(w, i)->accessibleName(), channel);
+    EXPECT_EQ(swatch(w, i)->accessibleName(), QStringLiteral("Цвет: ") + channel);
+    QAccessibleInterface* box = QAccessible::queryAccessibleInterface(check(w, i));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(QAccessible::Name), channel);
+  }
 }
 
 }  // namespace

@@ -47,6 +47,12 @@ TEST_F(SplashWindowTest, IsABorderlessSplashOfThePictureSize) {
   SplashWindow* splash = start(60000);
   EXPECT_TRUE(splash->windowFlags() & Qt::FramelessWindowHint);
   EXPECT_EQ(splash->windowType(), Qt::SplashScreen);  // no task-bar button
+  // No title bar shows it; task switchers and screen readers name the window by it.
+  EXPECT_EQ(splash->windowTitle(), QStringLiteral("Читалка лога для игры Ravenmoor (1.3)"));
+  // The click area is for the mouse alone; the splash goes by itself anyway.
+  auto* area = splash->findChild<QWidget*>(QStringLiteral("Label1"));
+  ASSERT_NE(area, nullptr);
+  EXPECT_EQ(area->focusPolicy(), Qt::NoFocus);
   EXPECT_EQ(splash->size(), QSize(567, 423));
   // The title picture is drawn: a dark card with a pale moon in its upper-left part.
   const QImage shown = splash->grab().toImage();
@@ -63,7 +69,7 @@ TEST_F(SplashWindowTest, TimerGivesWayToTheMainWindowOnce) {
   EXPECT_TRUE(TopLevel<MainWindow>()[0]->isVisible());
 }
 
-TEST_F(SplashWindowTest, ClickInsideLabel1LeavesAtOnceAndTheTimerNeverFires) {
+TEST_F(SplashWindowTest, ClickInTheUpperLeftAreaLeavesAtOnceAndTheTimerNeverFires) {
   const QPoint inside[] = {{8, 8}, {90, 60}, {176, 128}};
   for (const QPoint& pos : inside) {
     SCOPED_TRACE(pos.x());
@@ -78,7 +84,7 @@ TEST_F(SplashWindowTest, ClickInsideLabel1LeavesAtOnceAndTheTimerNeverFires) {
   }
 }
 
-TEST_F(SplashWindowTest, ClickOutsideLabel1ChangesNothing) {
+TEST_F(SplashWindowTest, ClickOutsideTheUpperLeftAreaChangesNothing) {
   SplashWindow* splash = start(60000);
   const QPoint outside[] = {{7, 20}, {177, 20}, {20, 129}, {300, 300}, {560, 420}};
   for (const QPoint& pos : outside) clickAt(splash, pos);

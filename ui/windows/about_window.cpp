@@ -6,6 +6,7 @@
 #include <QTextCursor>
 #include <QTextEdit>
 
+#include "ravenlog/version.h"
 #include "ui/widgets/window_kit.h"
 
 namespace ravenlog {
@@ -15,18 +16,21 @@ struct LabelDesign {
   float left, top, width, height;
   double points;
   bool red;
-  const char* text;  // UTF-8
+  QString text;
 };
 
-constexpr LabelDesign kLabels[] = {
-    {240, 360, 7935, 615, 13.5, false, "Программа для чтения Лог-файлов нового формата"},
+const LabelDesign kLabels[] = {
+    {240, 360, 7935, 615, 13.5, false, QStringLiteral("Программа для чтения Лог-файлов нового формата")},
     {240, 960, 7935, 615, 12, false,
-     "ВНИМАНИЕ! Автор не несет ответственности за сохранность вашего ПО при использовании этой программы"},
-    {240, 2040, 8055, 615, 18, false, "Версия 1.3."},
+     QStringLiteral("ВНИМАНИЕ! Автор не несет ответственности за сохранность вашего ПО при использовании этой "
+                    "программы")},
+    {240, 2040, 8055, 615, 18, false,
+     QStringLiteral("Версия %1.").arg(QLatin1String(kProgramVersion))},
     {120, 3240, 8055, 615, 12, false,
-     "Если обнаружите ошибки программы или у вас будут пожелания по функционалу программы обращайтесь:"},
-    {120, 4200, 8055, 495, 12, true, "[Север] Книжник"},
-    {120, 4680, 8055, 495, 12, true, "Форум: https://forum.example.org/ravenlog"},
+     QStringLiteral("Если обнаружите ошибки программы или у вас будут пожелания по функционалу программы "
+                    "обращайтесь:")},
+    {120, 4200, 8055, 495, 12, true, QStringLiteral("[Север] Книжник")},
+    {120, 4680, 8055, 495, 12, true, QStringLiteral("Форум: https://forum.example.org/ravenlog")},
 };
 
 const QString kDesignFamily = QStringLiteral("MS Sans Serif");
@@ -53,7 +57,7 @@ AboutWindow::AboutWindow(QWidget* parent)
 
   int index = 0;
   for (const LabelDesign& design : kLabels) {
-    auto* label = new QLabel(QString::fromUtf8(design.text), this);
+    auto* label = new QLabel(design.text, this);
     label->setObjectName(QStringLiteral("Label1(%1)").arg(index++));
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     label->setWordWrap(true);
@@ -66,33 +70,33 @@ AboutWindow::AboutWindow(QWidget* parent)
     PlaceTwips(label, design.left, design.top, design.width, design.height);
   }
 
-  text1_ = new QTextEdit(this);
-  text1_->setObjectName(QStringLiteral("Text1"));
-  text1_->setReadOnly(true);
-  text1_->setAcceptRichText(false);
-  text1_->setFont(DesignFont(kDesignFamily, 9.75, true));
-  QPalette palette = text1_->palette();
+  noteText_ = new QTextEdit(this);
+  noteText_->setObjectName(QStringLiteral("Text1"));
+  noteText_->setReadOnly(true);
+  noteText_->setAcceptRichText(false);
+  noteText_->setFont(DesignFont(kDesignFamily, 9.75, true));
+  QPalette palette = noteText_->palette();
   palette.setColor(QPalette::Base, QColor(200, 200, 200));  // the scroll-bar grey of the system
-  text1_->setPalette(palette);
+  noteText_->setPalette(palette);
   QString shown = noteText();
   shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   if (shown.endsWith(QLatin1Char('\n'))) shown.chop(1);
-  text1_->setPlainText(shown);
-  QTextCursor cursor(text1_->document());
+  noteText_->setPlainText(shown);
+  QTextCursor cursor(noteText_->document());
   cursor.select(QTextCursor::Document);
   QTextBlockFormat centred;
   centred.setAlignment(Qt::AlignHCenter);
   cursor.mergeBlockFormat(centred);
-  PlaceTwips(text1_, 480, 5400, 7575, 1335);
+  PlaceTwips(noteText_, 480, 5400, 7575, 1335);
 
-  command1_ = new QPushButton(QStringLiteral("Закрыть"), this);
-  command1_->setObjectName(QStringLiteral("Command1"));
-  command1_->setAutoDefault(false);
-  PlaceTwips(command1_, 3360, 7200, 2055, 375);
-  connect(command1_, &QPushButton::clicked, this, &QWidget::close);
+  closeButton_ = new QPushButton(QStringLiteral("Закрыть"), this);
+  closeButton_->setObjectName(QStringLiteral("Command1"));
+  closeButton_->setAutoDefault(false);
+  PlaceTwips(closeButton_, 3360, 7200, 2055, 375);
+  connect(closeButton_, &QPushButton::clicked, this, &QWidget::close);
 
-  setTabOrder(command1_, text1_);
-  command1_->setFocus();
+  setTabOrder(closeButton_, noteText_);
+  closeButton_->setFocus();
 }
 
 }  // namespace ravenlog

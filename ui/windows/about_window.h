@@ -8,21 +8,20 @@ class QTextEdit;
 
 namespace ravenlog {
 
-// Form2, the About window: fixed texts only. It deletes itself when closed.
+// The About window: fixed texts (what the program is, its version, whom to write to) and a read-only
+// note. It deletes itself when closed.
 class AboutWindow : public QWidget {
   Q_OBJECT
 
  public:
   explicit AboutWindow(QWidget* parent = nullptr);
 
-  // The five lines of Text1, each ended by CR LF.
+  // The five lines of the read-only note below the labels, each ended by CR LF.
   static QString noteText();
 
- protected:
-
  private:
-  QTextEdit* text1_ = nullptr;
-  QPushButton* command1_ = nullptr;
+  QTextEdit* noteText_ = nullptr;
+  QPushButton* closeButton_ = nullptr;
 };
 
 }  // namespace ravenlog

@@ -12,6 +12,7 @@
 
 #include "conversion/conversion_run.h"
 #include "conversion/rtf_document.h"
+#include "ravenlog/version.h"
 #include "settings/options_window.h"
 #include "ui/windows/about_window.h"
 #include "ui/view/rich_text_view.h"
@@ -88,43 +89,47 @@ MainWindow::MainWindow(ProgramContext context, QWidget* parent)
   setObjectName(QStringLiteral("Form1"));
   CentreOnFirstShow(this);
   setAttribute(Qt::WA_DeleteOnClose);
-  setWindowTitle(QStringLiteral("Читалка лога для игры Ravenmoor (1.3)"));
+  setWindowTitle(caption());
   SetBackground(this, Qt::white);
 
-  rtf_ = new RichTextView(this);
-  rtf_->setObjectName(QStringLiteral("RTF"));
-  rtf_->setFont(DesignFont(QStringLiteral("Calibri"), 8.25, false));
-  rtf_->setRtf(kInitialViewDocument);
+  view_ = new RichTextView(this);
+  view_->setObjectName(QStringLiteral("RTF"));
+  view_->setFont(DesignFont(QStringLiteral("Calibri"), 8.25, false));
+  view_->setRtf(kInitialViewDocument);
 
-  pro_ = new QProgressBar(this);
-  pro_->setObjectName(QStringLiteral("Pro"));
-  pro_->setTextVisible(false);
-  pro_->reset();
+  progressBar_ = new QProgressBar(this);
+  progressBar_->setObjectName(QStringLiteral("Pro"));
+  progressBar_->setTextVisible(false);
+  progressBar_->reset();
 
-  cmdOK_ = MakeButton(this, "cmdOK", QStringLiteral("Чпок"));
-  command3_ = MakeButton(this, "Command3", QStringLiteral("Опции"));
-  command2_ = MakeButton(this, "Command2", QStringLiteral("О программе..."));
-  command1_ = MakeButton(this, "Command1", QStringLiteral("Офф"));
+  openButton_ = MakeButton(this, "cmdOK", QStringLiteral("Чпок"));
+  optionsButton_ = MakeButton(this, "Command3", QStringLiteral("Опции"));
+  aboutButton_ = MakeButton(this, "Command2", QStringLiteral("О программе..."));
+  quitButton_ = MakeButton(this, "Command1", QStringLiteral("Офф"));
 
   place(DesignMainWindowGeometry());
 
-  // Design tab order: cmdOK, RTF, Pro (takes no focus), Command1, Command2, Command3.
-  pro_->setFocusPolicy(Qt::NoFocus);
-  setTabOrder(cmdOK_, rtf_);
-  setTabOrder(rtf_, command1_);
-  setTabOrder(command1_, command2_);
-  setTabOrder(command2_, command3_);
-  cmdOK_->setFocus();
+  // Tab runs "Чпок", the view, "Офф", "О программе...", "Опции"; the bar takes no focus.
+  progressBar_->setFocusPolicy(Qt::NoFocus);
+  setTabOrder(openButton_, view_);
+  setTabOrder(view_, quitButton_);
+  setTabOrder(quitButton_, aboutButton_);
+  setTabOrder(aboutButton_, optionsButton_);
+  openButton_->setFocus();
 
-  connect(cmdOK_, &QPushButton::clicked, this, &MainWindow::convertLog);
-  connect(command3_, &QPushButton::clicked, this, &MainWindow::showOptions);
-  connect(command2_, &QPushButton::clicked, this, &MainWindow::showAbout);
-  connect(command1_, &QPushButton::clicked, this, &MainWindow::endProgram);
+  connect(openButton_, &QPushButton::clicked, this, &MainWindow::convertLog);
+  connect(optionsButton_, &QPushButton::clicked, this, &MainWindow::showOptions);
+  connect(aboutButton_, &QPushButton::clicked, this, &MainWindow::showAbout);
+  connect(quitButton_, &QPushButton::clicked, this, &MainWindow::endProgram);
 
   resize(TwipsToPx(13800), TwipsToPx(8640));
 }
 
 MainWindow::~MainWindow() = default;
+
+QString MainWindow::caption() {
+  return QStringLiteral("Читалка лога для игры Ravenmoor (%1)").arg(QLatin1String(kProgramVersion));
+}
 
 QString MainWindow::openDialogTitle() { return QStringLiteral("Открыть файл Лог RM"); }
 
@@ -139,17 +144,17 @@ void MainWindow::convertLog() {
   if (path.isEmpty()) return;
 
   WaitCursor wait;
-  rtf_->setText(QString());
-  rtf_->viewport()->repaint();
+  view_->setText(QString());
+  view_->viewport()->repaint();
 
-  BarProgress progress(pro_);
+  BarProgress progress(progressBar_);
   const std::filesystem::path file(QFile::encodeName(path).toStdString());
   const std::string shownPath = QDir::toNativeSeparators(path).toStdString();
   {
     // The document can be a hundred megabytes: it lives only until the view has read it.
     const LogDocument doc = ConvertLogFile(file, shownPath, *context_.settings, progress);
     progress.finish();
-    rtf_->setRtf(doc.rtf);
+    view_->setRtf(doc.rtf);
   }
 }
 
@@ -173,7 +178,8 @@ MainWindowGeometry MainWindow::controlGeometry() const {
     const QRect r = w->geometry();
     return TwipsRect{PxToTwips(r.x()), PxToTwips(r.y()), PxToTwips(r.width()), PxToTwips(r.height())};
   };
-  return {twips(rtf_), twips(pro_), twips(cmdOK_), twips(command3_), twips(command2_), twips(command1_)};
+  return {twips(view_), twips(progressBar_), twips(openButton_), twips(optionsButton_), twips(aboutButton_),
+          twips(quitButton_)};
 }
 
 void MainWindow::layOut() {
@@ -185,12 +191,12 @@ void MainWindow::layOut() {
 }
 
 void MainWindow::place(const MainWindowGeometry& g) {
-  rtf_->setGeometry(PxRect(g.rtf));
-  pro_->setGeometry(PxRect(g.pro));
-  cmdOK_->setGeometry(PxRect(g.cmdOK));
-  command3_->setGeometry(PxRect(g.command3));
-  command2_->setGeometry(PxRect(g.command2));
-  command1_->setGeometry(PxRect(g.command1));
+  view_->setGeometry(PxRect(g.view));
+  progressBar_->setGeometry(PxRect(g.progressBar));
+  openButton_->setGeometry(PxRect(g.openButton));
+  optionsButton_->setGeometry(PxRect(g.optionsButton));
+  aboutButton_->setGeometry(PxRect(g.aboutButton));
+  quitButton_->setGeometry(PxRect(g.quitButton));
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {

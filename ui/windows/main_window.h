@@ -15,7 +15,7 @@ class AboutWindow;
 class OptionsWindow;
 class RichTextView;
 
-// Form1, the main window: the log view, the progress bar and the four buttons.
+// The main window: the log view, the progress bar and the four buttons.
 class MainWindow : public QWidget {
   Q_OBJECT
 
@@ -31,6 +31,9 @@ class MainWindow : public QWidget {
   void showAbout();
   // "Офф": closes every window of the program and leaves the event loop.
   void endProgram();
+
+  // The window's title: the program's name and version. The splash window shows it as well.
+  static QString caption();
 
   // The dialog's title and its filters, "*.doc" first.
   static QString openDialogTitle();
@@ -49,12 +52,12 @@ class MainWindow : public QWidget {
   void layOutIfFrameChanged();
 
   ProgramContext context_;
-  RichTextView* rtf_ = nullptr;
-  QProgressBar* pro_ = nullptr;
-  QPushButton* cmdOK_ = nullptr;
-  QPushButton* command3_ = nullptr;
-  QPushButton* command2_ = nullptr;
-  QPushButton* command1_ = nullptr;
+  RichTextView* view_ = nullptr;
+  QProgressBar* progressBar_ = nullptr;
+  QPushButton* openButton_ = nullptr;     // "Чпок"
+  QPushButton* optionsButton_ = nullptr;  // "Опции"
+  QPushButton* aboutButton_ = nullptr;    // "О программе..."
+  QPushButton* quitButton_ = nullptr;     // "Офф"
   QPointer<OptionsWindow> options_;
   QPointer<AboutWindow> about_;
   QSize laidOutFor_;  // the outer size of the last layout

@@ -4,12 +4,12 @@ namespace ravenlog {
 
 MainWindowGeometry DesignMainWindowGeometry() {
   MainWindowGeometry g;
-  g.rtf = {120, 120, 13575, 7695};
-  g.pro = {120, 7800, 13575, 270};
-  g.cmdOK = {120, 8040, 3135, 495};
-  g.command3 = {6000, 8040, 2535, 495};
-  g.command2 = {8640, 8040, 2415, 495};
-  g.command1 = {11160, 8040, 2415, 495};
+  g.view = {120, 120, 13575, 7695};
+  g.progressBar = {120, 7800, 13575, 270};
+  g.openButton = {120, 8040, 3135, 495};
+  g.optionsButton = {6000, 8040, 2535, 495};
+  g.aboutButton = {8640, 8040, 2415, 495};
+  g.quitButton = {11160, 8040, 2415, 495};
   return g;
 }
 
@@ -31,17 +31,17 @@ MainWindowLayout LayoutMainWindow(float outerWidth, float outerHeight, const Mai
     ++out.stepsApplied;
   };
 
-  if (!setSize(g.rtf.width, outerWidth - 400.0f)) return out;
-  if (!setSize(g.rtf.height, outerHeight - 1800.0f)) return out;
-  if (!setSize(g.pro.width, outerWidth - 400.0f)) return out;
-  setPlace(g.pro.top, g.rtf.height + 200.0f);
-  setPlace(g.cmdOK.top, g.pro.top + 400.0f);
-  setPlace(g.command2.top, g.pro.top + 400.0f);
-  setPlace(g.command1.top, g.pro.top + 400.0f);
-  setPlace(g.command3.top, g.pro.top + 400.0f);
-  setPlace(g.command1.left, g.pro.width - 2300.0f);
-  setPlace(g.command2.left, g.pro.width - 4800.0f);
-  setPlace(g.command3.left, g.pro.width - 7450.0f);
+  if (!setSize(g.view.width, outerWidth - 400.0f)) return out;
+  if (!setSize(g.view.height, outerHeight - 1800.0f)) return out;
+  if (!setSize(g.progressBar.width, outerWidth - 400.0f)) return out;
+  setPlace(g.progressBar.top, g.view.height + 200.0f);
+  setPlace(g.openButton.top, g.progressBar.top + 400.0f);
+  setPlace(g.aboutButton.top, g.progressBar.top + 400.0f);
+  setPlace(g.quitButton.top, g.progressBar.top + 400.0f);
+  setPlace(g.optionsButton.top, g.progressBar.top + 400.0f);
+  setPlace(g.quitButton.left, g.progressBar.width - 2300.0f);
+  setPlace(g.aboutButton.left, g.progressBar.width - 4800.0f);
+  setPlace(g.optionsButton.left, g.progressBar.width - 7450.0f);
   return out;
 }
 

@@ -8,12 +8,12 @@ namespace ravenlog {
 
 // The places of the main window's controls, in twips.
 struct MainWindowGeometry {
-  TwipsRect rtf;
-  TwipsRect pro;
-  TwipsRect cmdOK;     // "Чпок"
-  TwipsRect command3;  // "Опции"
-  TwipsRect command2;  // "О программе..."
-  TwipsRect command1;  // "Офф"
+  TwipsRect view;
+  TwipsRect progressBar;
+  TwipsRect openButton;     // "Чпок"
+  TwipsRect optionsButton;  // "Опции"
+  TwipsRect aboutButton;    // "О программе..."
+  TwipsRect quitButton;     // "Офф"
   bool operator==(const MainWindowGeometry&) const = default;
 };
 

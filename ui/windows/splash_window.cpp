@@ -21,24 +21,25 @@ SplashWindow::SplashWindow(ProgramContext context, int intervalMs, QWidget* pare
 
   setObjectName(QStringLiteral("Form3"));
   CentreOnFirstShow(this);
-  setWindowTitle(QStringLiteral("Form3"));
+  // No title bar shows it, but task switchers and screen readers do.
+  setWindowTitle(MainWindow::caption());
   setAttribute(Qt::WA_DeleteOnClose);
   setFixedSize(TwipsToPx(8505), TwipsToPx(6345));
   picture_.load(QStringLiteral(":/ravenlog/splash.jpg"));
 
-  label1_ = new ClickLabel(this);
-  label1_->setObjectName(QStringLiteral("Label1"));
-  label1_->setText(QStringLiteral(" "));
-  PlaceTwips(label1_, 120, 120, 2535, 1815);
-  connect(label1_, &ClickLabel::clicked, this, &SplashWindow::leave);
+  clickArea_ = new ClickLabel(this);
+  clickArea_->setObjectName(QStringLiteral("Label1"));
+  clickArea_->setText(QStringLiteral(" "));
+  PlaceTwips(clickArea_, 120, 120, 2535, 1815);
+  connect(clickArea_, &ClickLabel::clicked, this, &SplashWindow::leave);
 
   // The interval counts from the loading of the window, not from its showing.
-  timer1_ = new QTimer(this);
-  timer1_->setObjectName(QStringLiteral("Timer1"));
-  timer1_->setSingleShot(true);
-  timer1_->setInterval(intervalMs);
-  connect(timer1_, &QTimer::timeout, this, &SplashWindow::leave);
-  timer1_->start();
+  timer_ = new QTimer(this);
+  timer_->setObjectName(QStringLiteral("Timer1"));
+  timer_->setSingleShot(true);
+  timer_->setInterval(intervalMs);
+  connect(timer_, &QTimer::timeout, this, &SplashWindow::leave);
+  timer_->start();
 }
 
 void SplashWindow::leave() {
@@ -47,13 +48,12 @@ void SplashWindow::leave() {
     return;
   }
   left_ = true;
-  timer1_->stop();
-  label1_->setEnabled(false);
+  timer_->stop();
+  clickArea_->setEnabled(false);
   // The main window is shown before the splash closes, so the program never has no window open
   // and does not end in between.
   mainWindow_ = new MainWindow(context_);
   ShowAndRaise(mainWindow_);
-  emit mainWindowShown(mainWindow_);
   close();
 }
 

@@ -12,8 +12,8 @@ namespace ravenlog {
 class ClickLabel;
 class MainWindow;
 
-// Form3, the start-up window: loads the channel settings, shows the title picture and gives way
-// to the main window after its interval or on a click in its upper-left area, exactly once.
+// The start-up window: loads the channel settings, shows the title picture and gives way to the
+// main window after its interval or on a click in its upper-left area, exactly once.
 class SplashWindow : public QWidget {
   Q_OBJECT
 
@@ -30,17 +30,14 @@ class SplashWindow : public QWidget {
   // The main window it handed over to, while it exists.
   MainWindow* mainWindow() const;
 
- signals:
-  void mainWindowShown(ravenlog::MainWindow* window);
-
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
   ProgramContext context_;
   QPixmap picture_;
-  QTimer* timer1_ = nullptr;
-  ClickLabel* label1_ = nullptr;
+  QTimer* timer_ = nullptr;
+  ClickLabel* clickArea_ = nullptr;  // the upper-left area a click leaves by
   QPointer<MainWindow> mainWindow_;
   bool left_ = false;
 };
