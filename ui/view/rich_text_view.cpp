@@ -5,14 +5,12 @@
 #include <QBasicTimer>
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QFontDatabase>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
-#include <QSet>
 #include <QTextLayout>
 #include <QWheelEvent>
 #include <algorithm>
@@ -26,6 +24,7 @@
 #include "rtf/writer.h"
 #include "ui/view/segment_map.h"
 #include "ui/view/view_text.h"
+#include "ui/widgets/fonts.h"
 
 namespace ravenlog {
 
@@ -37,30 +36,6 @@ constexpr int kMinLayoutWidth = 16;  // a narrower view still wraps, just very o
 // back cheap; more would only cost memory.
 constexpr std::size_t kCacheSpare = 96;
 constexpr int kAutoScrollMs = 40;
-
-// Families are looked up once: the list does not change while the program runs.
-const QSet<QString>& InstalledFamilies() {
-  static const QSet<QString> families = [] {
-    QSet<QString> set;
-    for (const QString& family : QFontDatabase::families()) set.insert(family.toCaseFolded());
-    return set;
-  }();
-  return families;
-}
-
-// A sans-serif family with Cyrillic, named explicitly: fontconfig's substitute for an unknown
-// family may lack Cyrillic or differ from machine to machine.
-const QString& FallbackFamily() {
-  static const QString fallback = [] {
-    for (const char* name : {"Liberation Sans", "DejaVu Sans", "Noto Sans", "Arial"}) {
-      if (InstalledFamilies().contains(QString::fromLatin1(name).toCaseFolded())) {
-        return QString::fromLatin1(name);
-      }
-    }
-    return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
-  }();
-  return fallback;
-}
 
 // The top edge of the viewport: a segment and a pixel offset inside it.
 struct ScrollPos {
@@ -659,10 +634,7 @@ QFont RichTextView::fontForStyle(rtf::StyleId style) const {
   return d_->formats[style].font();
 }
 
-QString RichTextView::displayFamily(const QString& family) {
-  if (!family.isEmpty() && InstalledFamilies().contains(family.toCaseFolded())) return family;
-  return FallbackFamily();
-}
+QString RichTextView::displayFamily(const QString& family) { return FamilyOrFallback(family); }
 
 std::size_t RichTextView::memoryBytes() const {
   std::size_t bytes = d_->document.memoryBytes() + d_->segments.memoryBytes() +
