@@ -23,6 +23,7 @@
 #include "rtf/reader.h"
 #include "rtf/writer.h"
 #include "ui/view/segment_map.h"
+#include "ui/view/style_formats.h"
 #include "ui/view/view_text.h"
 #include "ui/widgets/fonts.h"
 
@@ -106,11 +107,7 @@ class RichTextView::Private {
   RichTextView* q;
   rtf::Document document;
   view::SegmentMap segments;
-  std::vector<QString> families;         // per font of the table: the family drawn
-  std::vector<QTextCharFormat> formats;  // per style
-  QFont baseFont;                        // for paragraphs without text
-  int lineStep = 16;                     // one line for the arrow keys and the wheel
-  qreal breakWidth = 4;                  // a selected paragraph break
+  view::StyleTable styles;
 
   std::unordered_map<std::size_t, std::unique_ptr<SegmentLayout>> cache;
   int cacheWidth = -1;
@@ -143,53 +140,8 @@ class RichTextView::Private {
   }
 
   void rebuildFormats() {
-    families.clear();
-    for (const rtf::Font& font : document.fonts()) {
-      families.push_back(displayFamily(
-          QString::fromUtf8(font.family.data(), static_cast<qsizetype>(font.family.size()))));
-    }
-    formats.clear();
-    formats.reserve(document.styles().size());
-    const QColor text = q->palette().color(QPalette::Text);
-    for (const rtf::CharStyle& style : document.styles()) {
-      QTextCharFormat format;
-      format.setFont(fontFor(style), QTextCharFormat::FontPropertiesAll);
-      format.setForeground(style.colour == rtf::kDefaultColour
-                               ? text
-                               : QColor::fromRgb(static_cast<QRgb>(style.colour & 0xFFFFFFu)));
-      formats.push_back(format);
-    }
-    // Empty paragraphs take the size of the document's first text, so blank lines match it.
-    baseFont = fontFor(rtf::CharStyle{});
-    for (std::size_t p = 0; p < document.paragraphCount(); ++p) {
-      const auto runs = document.paragraphRuns(p);
-      if (!runs.empty()) {
-        baseFont = fontFor(document.style(runs.front().style));
-        break;
-      }
-    }
-    // A line of the base font as the layouts make it, so that arrow keys move by whole lines.
-    QTextLayout sample(QStringLiteral("X"), baseFont);
-    sample.beginLayout();
-    QTextLine line = sample.createLine();
-    sample.endLayout();
-    lineStep = std::max(1, static_cast<int>(std::ceil(line.height())));
-    breakWidth = std::max(2.0, QFontMetricsF(baseFont).horizontalAdvance(u' '));
+    styles.rebuild(document, q->font(), q->palette().color(QPalette::Text));
     invalidateLayout();
-  }
-
-  QFont fontFor(const rtf::CharStyle& style) const {
-    QFont font = q->font();
-    const QString family =
-        style.font < families.size() ? families[style.font] : displayFamily(q->font().family());
-    font.setFamilies({family, FallbackFamily()});
-    const double points =
-        style.sizeHalfPoints == 0 ? q->font().pointSizeF() : style.sizeHalfPoints / 2.0;
-    font.setPointSizeF(std::clamp(points > 0 ? points : 12.0, 1.0, 400.0));
-    font.setBold(style.bold);
-    font.setItalic(style.italic);
-    font.setUnderline(style.underline);
-    return font;
   }
 
   void invalidateLayout() {
@@ -223,11 +175,11 @@ class RichTextView::Private {
     out->decoded = view::DecodeUtf8(text);
 
     QList<QTextLayout::FormatRange> ranges;
-    QFont font = baseFont;
+    QFont font = styles.baseFont();
     for (const rtf::RunExtent run : document.runExtents(s.paragraph, s.begin, s.end)) {
       const qsizetype from = out->unitOf(run.begin), to = out->unitOf(run.end);
       if (from >= to) continue;
-      const QTextCharFormat& format = formats[run.style];
+      const QTextCharFormat& format = styles.format(run.style);
       if (ranges.isEmpty()) font = format.font();
       ranges.append({static_cast<int>(from), static_cast<int>(to - from), format});
     }
@@ -502,8 +454,8 @@ class RichTextView::Private {
             l.segment.end == document.paragraphText(l.segment.paragraph).size();
         if (paragraphEnd && from <= segTo && to > segTo && l.layout.lineCount() > 0) {
           const QTextLine last = l.layout.lineAt(l.layout.lineCount() - 1);
-          painter.fillRect(QRectF(kMargin + last.naturalTextWidth(),
-                                  static_cast<qreal>(y) + last.y(), breakWidth, last.height()),
+          painter.fillRect(QRectF(kMargin + last.naturalTextWidth(), static_cast<qreal>(y) + last.y(),
+                                  styles.breakWidth(), last.height()),
                            selected.background());
         }
       }
@@ -629,16 +581,13 @@ std::size_t RichTextView::lastVisibleParagraph() const {
   return d_->segments.at(s).paragraph;
 }
 
-QFont RichTextView::fontForStyle(rtf::StyleId style) const {
-  if (style >= d_->formats.size()) return d_->baseFont;
-  return d_->formats[style].font();
-}
+QFont RichTextView::fontForStyle(rtf::StyleId style) const { return d_->styles.fontOf(style); }
 
 QString RichTextView::displayFamily(const QString& family) { return FamilyOrFallback(family); }
 
 std::size_t RichTextView::memoryBytes() const {
-  std::size_t bytes = d_->document.memoryBytes() + d_->segments.memoryBytes() +
-                      d_->formats.capacity() * sizeof(QTextCharFormat);
+  std::size_t bytes =
+      d_->document.memoryBytes() + d_->segments.memoryBytes() + d_->styles.memoryBytes();
   for (const auto& [index, layout] : d_->cache) {
     // The decoded text, its offsets, and the layout's glyphs, advances, offsets and clusters
     // (about 40 bytes per character).
@@ -693,7 +642,8 @@ void RichTextView::keyPressEvent(QKeyEvent* event) {
   }
   const bool shift = event->modifiers() & Qt::ShiftModifier;
   const bool control = event->modifiers() & Qt::ControlModifier;
-  const int page = std::max(d_->lineStep, viewport()->height() - d_->lineStep);
+  const int lineStep = d_->styles.lineStep();
+  const int page = std::max(lineStep, viewport()->height() - lineStep);
   Private& d = *d_;
   // Without Shift the keys only scroll: the log is read, not edited, and the selection stays.
   // With Shift they move the selection's free end from where the last click put it.
@@ -704,7 +654,7 @@ void RichTextView::keyPressEvent(QKeyEvent* event) {
       if (shift)
         d.moveCursor(d.lineMove(direction), true);
       else
-        d.scrollBy(static_cast<long long>(direction) * d.lineStep);
+        d.scrollBy(static_cast<long long>(direction) * lineStep);
       return;
     }
     case Qt::Key_PageUp:
@@ -795,7 +745,7 @@ void RichTextView::wheelEvent(QWheelEvent* event) {
     dy = -pixels.y();
   } else {
     dy = -static_cast<long long>(event->angleDelta().y()) * QApplication::wheelScrollLines() *
-         d_->lineStep / 120;
+         d_->styles.lineStep() / 120;
   }
   d_->scrollBy(dy);
   event->accept();
@@ -820,7 +770,7 @@ void RichTextView::timerEvent(QTimerEvent* event) {
   // The farther past the edge, the faster.
   const int beyond = y < 0 ? y : y - height + 1;
   d_->scrollBy(static_cast<long long>(std::clamp(beyond, -height, height)) +
-               (beyond < 0 ? -d_->lineStep : d_->lineStep) / 2);
+               (beyond < 0 ? -d_->styles.lineStep() : d_->styles.lineStep()) / 2);
   d_->cursor = d_->posAt(d_->lastMouse);
   d_->selectionChanged();
 }
