@@ -15,13 +15,13 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
-#include <future>
 #include <optional>
 #include <unordered_map>
 #include <vector>
 
 #include "rtf/reader.h"
 #include "rtf/writer.h"
+#include "ui/view/clipboard_export.h"
 #include "ui/view/segment_map.h"
 #include "ui/view/style_formats.h"
 #include "ui/view/view_text.h"
@@ -69,34 +69,6 @@ struct SegmentLayout {
 };
 
 bool IsWordChar(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
-
-// Holds the RTF of a copied selection as the writer made it: copying a whole log's worth of RTF
-// into a QByteArray up front costs a third of a second, so it is copied when a paste asks for it.
-class SelectionMimeData : public QMimeData {
- public:
-  void setRtf(std::string rtf) { rtf_ = std::move(rtf); }
-
-  QStringList formats() const override {
-    QStringList list = QMimeData::formats();
-    list << kRtfTypes[0] << kRtfTypes[1];
-    return list;
-  }
-  bool hasFormat(const QString& type) const override {
-    return IsRtf(type) || QMimeData::hasFormat(type);
-  }
-
- protected:
-  QVariant retrieveData(const QString& type, QMetaType as) const override {
-    if (IsRtf(type)) return QByteArray(rtf_.data(), static_cast<qsizetype>(rtf_.size()));
-    return QMimeData::retrieveData(type, as);
-  }
-
- private:
-  static inline const QString kRtfTypes[2] = {QStringLiteral("text/rtf"),
-                                              QStringLiteral("application/rtf")};
-  static bool IsRtf(const QString& type) { return type == kRtfTypes[0] || type == kRtfTypes[1]; }
-  std::string rtf_;
-};
 
 }  // namespace
 
@@ -547,18 +519,8 @@ void RichTextView::selectAll() {
 
 void RichTextView::copy() const {
   if (!hasSelection()) return;
-  const rtf::TextPos from = selectionStart(), to = selectionEnd();
-  const rtf::Document& document = d_->document;
-  // The three forms only read the document; built side by side, a whole log copies in the time
-  // of the slowest one.
-  auto rtf = std::async(std::launch::async, [&] { return rtf::WriteRtf(document, from, to); });
-  auto html = std::async(std::launch::async, [&] { return view::HtmlUtf8(document, from, to); });
-  auto mime = std::make_unique<SelectionMimeData>();
-  // UTF-8 bytes under text/plain read back as text; they spare a UTF-16 copy of a whole log.
-  mime->setData(QStringLiteral("text/plain"), view::PlainTextUtf8(document, from, to));
-  mime->setData(QStringLiteral("text/html"), html.get());
-  mime->setRtf(rtf.get());
-  QGuiApplication::clipboard()->setMimeData(mime.release());
+  QGuiApplication::clipboard()->setMimeData(
+      view::ExportSelection(d_->document, selectionStart(), selectionEnd()).release());
 }
 
 rtf::TextPos RichTextView::selectionStart() const { return std::min(d_->anchor, d_->cursor); }
