@@ -16,13 +16,11 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
-#include <unordered_map>
-#include <vector>
 
 #include "rtf/reader.h"
 #include "rtf/writer.h"
 #include "ui/view/clipboard_export.h"
-#include "ui/view/segment_map.h"
+#include "ui/view/layout_cache.h"
 #include "ui/view/style_formats.h"
 #include "ui/view/view_text.h"
 #include "ui/widgets/fonts.h"
@@ -32,41 +30,7 @@ namespace ravenlog {
 namespace {
 
 constexpr int kMargin = RichTextView::kTextMargin;
-constexpr int kMinLayoutWidth = 16;  // a narrower view still wraps, just very often
-// Laid-out segments kept besides the visible ones: a page or two either way makes scrolling
-// back cheap; more would only cost memory.
-constexpr std::size_t kCacheSpare = 96;
 constexpr int kAutoScrollMs = 40;
-
-// The top edge of the viewport: a segment and a pixel offset inside it.
-struct ScrollPos {
-  std::size_t segment = 0;
-  int offset = 0;
-  auto operator<=>(const ScrollPos&) const = default;
-};
-
-struct SegmentLayout {
-  view::Segment segment;
-  view::DecodedText decoded;
-  QTextLayout layout;
-  int height = 0;
-
-  qsizetype unitOf(std::size_t paragraphOffset) const {
-    return decoded.unitOf(paragraphOffset - std::min(paragraphOffset, segment.begin));
-  }
-  rtf::TextPos posOf(qsizetype unit) const {
-    unit = std::clamp<qsizetype>(unit, 0, decoded.text.size());
-    return {segment.paragraph, segment.begin + decoded.byteOf[static_cast<std::size_t>(unit)]};
-  }
-  // The line that shows a unit; the last line for the end of the text.
-  int lineOf(qsizetype unit) const {
-    for (int i = 0; i < layout.lineCount(); ++i) {
-      const QTextLine line = layout.lineAt(i);
-      if (unit < line.textStart() + line.textLength()) return i;
-    }
-    return std::max(0, layout.lineCount() - 1);
-  }
-};
 
 bool IsWordChar(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
 
@@ -74,17 +38,13 @@ bool IsWordChar(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
 
 class RichTextView::Private {
  public:
-  explicit Private(RichTextView* view) : q(view) { segments.reset(document); }
+  explicit Private(RichTextView* view) : q(view), layoutCache(document, styles) {}
 
   RichTextView* q;
   rtf::Document document;
-  view::SegmentMap segments;
   view::StyleTable styles;
-
-  std::unordered_map<std::size_t, std::unique_ptr<SegmentLayout>> cache;
-  int cacheWidth = -1;
-  std::optional<ScrollPos> maxTopCache;
-  ScrollPos top;
+  view::LayoutCache layoutCache;  // through layouts()
+  view::ScrollPos top;
   std::size_t visibleSegments = 1;
 
   rtf::TextPos anchor;
@@ -99,12 +59,18 @@ class RichTextView::Private {
   QAction* selectAllAction = nullptr;
 
   QWidget* viewport() const { return q->viewport(); }
-  int layoutWidth() const { return std::max(kMinLayoutWidth, viewport()->width() - 2 * kMargin); }
-  std::size_t count() const { return segments.count(); }
+  std::size_t count() const { return layoutCache.count(); }
+
+  // The layouts for the viewport's current width: taken at every use, so that a resize drops
+  // the old width's layouts before anything reads them, also ahead of its resize event.
+  view::LayoutCache& layouts() {
+    layoutCache.setWidth(viewport()->width() - 2 * kMargin);
+    return layoutCache;
+  }
 
   void setDocument(rtf::Document doc) {
     document = std::move(doc);
-    segments.reset(document);
+    layoutCache.reset();
     anchor = cursor = {};
     goalX.reset();
     top = {};
@@ -113,100 +79,13 @@ class RichTextView::Private {
 
   void rebuildFormats() {
     styles.rebuild(document, q->font(), q->palette().color(QPalette::Text));
-    invalidateLayout();
+    layoutCache.clear();
   }
 
-  void invalidateLayout() {
-    cache.clear();
-    cacheWidth = -1;
-    maxTopCache.reset();
-  }
-
-  // Layouts of another width are of no use: a resize drops them.
-  void checkWidth() {
-    const int width = layoutWidth();
-    if (width == cacheWidth) return;
-    cache.clear();
-    maxTopCache.reset();
-    cacheWidth = width;
-  }
-
-  SegmentLayout& layoutOf(std::size_t index) {
-    checkWidth();
-    auto& slot = cache[index];
-    if (!slot) slot = makeLayout(index, cacheWidth);
-    return *slot;
-  }
-
-  std::unique_ptr<SegmentLayout> makeLayout(std::size_t index, int width) const {
-    auto out = std::make_unique<SegmentLayout>();
-    out->segment = segments.at(index);
-    const view::Segment& s = out->segment;
-    const std::string_view text =
-        document.paragraphText(s.paragraph).substr(s.begin, s.end - s.begin);
-    out->decoded = view::DecodeUtf8(text);
-
-    QList<QTextLayout::FormatRange> ranges;
-    QFont font = styles.baseFont();
-    for (const rtf::RunExtent run : document.runExtents(s.paragraph, s.begin, s.end)) {
-      const qsizetype from = out->unitOf(run.begin), to = out->unitOf(run.end);
-      if (from >= to) continue;
-      const QTextCharFormat& format = styles.format(run.style);
-      if (ranges.isEmpty()) font = format.font();
-      ranges.append({static_cast<int>(from), static_cast<int>(to - from), format});
-    }
-    QTextLayout& layout = out->layout;
-    layout.setText(out->decoded.text);
-    layout.setFont(font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.setFormats(ranges);
-    layout.setCacheEnabled(true);
-    layout.beginLayout();
-    qreal y = 0;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-      line.setLineWidth(width);
-      line.setPosition(QPointF(0, y));
-      y += line.height();
-    }
-    layout.endLayout();
-    out->height = std::max(1, static_cast<int>(std::ceil(y)));
-    return out;
-  }
-
-  int heightOf(std::size_t index) { return layoutOf(index).height; }
-
-  // pos moved by dy pixels, held between the document's start and its end ({count, 0}).
-  ScrollPos moveBy(ScrollPos pos, long long dy) {
-    if (count() == 0) return {};
-    long long offset = pos.offset + dy;
-    std::size_t segment = pos.segment;
-    while (offset < 0) {
-      if (segment == 0) {
-        offset = 0;
-        break;
-      }
-      --segment;
-      offset += heightOf(segment);
-    }
-    while (segment < count() && offset >= heightOf(segment)) {
-      offset -= heightOf(segment);
-      ++segment;
-    }
-    if (segment >= count()) return {count(), 0};
-    return {segment, static_cast<int>(offset)};
-  }
-
-  // The lowest top: the one that puts the end of the document at the bottom of the viewport.
-  ScrollPos maxTop() {
-    checkWidth();
-    if (!maxTopCache) maxTopCache = moveBy({count(), 0}, -viewport()->height());
-    return *maxTopCache;
-  }
+  view::ScrollPos maxTop() { return layouts().maxTop(viewport()->height()); }
 
   int barMaximum() {
-    const ScrollPos last = maxTop();
+    const view::ScrollPos last = maxTop();
     return static_cast<int>(
         std::min<std::size_t>(last.segment + (last.offset > 0 ? 1 : 0), INT_MAX));
   }
@@ -223,7 +102,7 @@ class RichTextView::Private {
     settingBar = false;
   }
 
-  void setTop(ScrollPos pos) {
+  void setTop(view::ScrollPos pos) {
     pos = std::min(pos, maxTop());
     if (pos == top) return;
     top = pos;
@@ -231,7 +110,7 @@ class RichTextView::Private {
     viewport()->update();
   }
 
-  void scrollBy(long long dy) { setTop(moveBy(top, dy)); }
+  void scrollBy(long long dy) { setTop(layouts().moveBy(top, dy)); }
 
   // Where the viewport's point falls in the text; above the text is its top line, below it the end.
   rtf::TextPos posAt(QPoint point) {
@@ -240,7 +119,7 @@ class RichTextView::Private {
     const int bottom = viewport()->height();
     point.setY(std::clamp(point.y(), 0, std::max(0, bottom - 1)));
     for (std::size_t s = top.segment; s < count(); ++s) {
-      SegmentLayout& l = layoutOf(s);
+      view::SegmentLayout& l = layouts().layoutOf(s);
       if (point.y() < y + l.height) {
         const qreal local = point.y() - y;
         int lineIndex = l.layout.lineCount() - 1;
@@ -264,8 +143,8 @@ class RichTextView::Private {
     int line;
   };
   Place placeOf(rtf::TextPos pos) {
-    const std::size_t s = segments.indexOf(pos);
-    SegmentLayout& l = layoutOf(s);
+    const std::size_t s = layoutCache.segments().indexOf(pos);
+    view::SegmentLayout& l = layouts().layoutOf(s);
     return {s, l.lineOf(l.unitOf(pos.offset))};
   }
 
@@ -274,7 +153,7 @@ class RichTextView::Private {
     if (segment < top.segment) return std::nullopt;
     long long y = -top.offset;
     for (std::size_t s = top.segment; s < segment; ++s) {
-      y += heightOf(s);
+      y += layouts().heightOf(s);
       if (y > viewport()->height()) return std::nullopt;
     }
     return y;
@@ -283,17 +162,17 @@ class RichTextView::Private {
   void ensureVisible(rtf::TextPos pos) {
     if (count() == 0) return;
     const Place place = placeOf(pos);
-    SegmentLayout& l = layoutOf(place.segment);
+    view::SegmentLayout& l = layouts().layoutOf(place.segment);
     if (l.layout.lineCount() == 0) return;
     const QRectF line = l.layout.lineAt(place.line).rect();
-    const ScrollPos lineTop{place.segment, static_cast<int>(line.top())};
+    const view::ScrollPos lineTop{place.segment, static_cast<int>(line.top())};
     if (lineTop < top) {
       setTop(lineTop);
       return;
     }
     const auto y = segmentY(place.segment);
     if (!y || *y + line.bottom() > viewport()->height()) {
-      setTop(moveBy({place.segment, static_cast<int>(std::ceil(line.bottom()))},
+      setTop(layouts().moveBy({place.segment, static_cast<int>(std::ceil(line.bottom()))},
                     -viewport()->height()));
     }
   }
@@ -309,20 +188,20 @@ class RichTextView::Private {
   rtf::TextPos lineMove(int direction) {
     if (count() == 0) return {};
     const Place place = placeOf(cursor);
-    SegmentLayout& l = layoutOf(place.segment);
+    view::SegmentLayout& l = layouts().layoutOf(place.segment);
     if (!goalX) goalX = l.layout.lineAt(place.line).cursorToX(l.unitOf(cursor.offset));
     std::size_t segment = place.segment;
     int line = place.line + direction;
     if (line < 0) {
       if (segment == 0) return {0, 0};
       --segment;
-      line = layoutOf(segment).layout.lineCount() - 1;
+      line = layouts().layoutOf(segment).layout.lineCount() - 1;
     } else if (line >= l.layout.lineCount()) {
       if (segment + 1 >= count()) return view::DocumentEnd(document);
       ++segment;
       line = 0;
     }
-    SegmentLayout& target = layoutOf(segment);
+    view::SegmentLayout& target = layouts().layoutOf(segment);
     if (target.layout.lineCount() == 0) return target.posOf(0);
     return target.posOf(target.layout.lineAt(std::max(0, line)).xToCursor(*goalX));
   }
@@ -330,7 +209,7 @@ class RichTextView::Private {
   rtf::TextPos lineEdge(bool end) {
     if (count() == 0) return {};
     const Place place = placeOf(cursor);
-    SegmentLayout& l = layoutOf(place.segment);
+    view::SegmentLayout& l = layouts().layoutOf(place.segment);
     if (l.layout.lineCount() == 0) return l.posOf(0);
     const QTextLine line = l.layout.lineAt(place.line);
     return l.posOf(end ? line.textStart() + line.textLength() : line.textStart());
@@ -338,8 +217,8 @@ class RichTextView::Private {
 
   rtf::TextPos charMove(int direction, bool word) {
     if (count() == 0) return {};
-    const std::size_t s = segments.indexOf(cursor);
-    SegmentLayout& l = layoutOf(s);
+    const std::size_t s = layoutCache.segments().indexOf(cursor);
+    view::SegmentLayout& l = layouts().layoutOf(s);
     const qsizetype unit = l.unitOf(cursor.offset);
     const auto mode = word ? QTextLayout::SkipWords : QTextLayout::SkipCharacters;
     if (direction > 0) {
@@ -349,7 +228,7 @@ class RichTextView::Private {
     }
     if (unit > 0) return l.posOf(l.layout.previousCursorPosition(unit, mode));
     if (l.segment.begin > 0) {
-      SegmentLayout& previous = layoutOf(s - 1);
+      view::SegmentLayout& previous = layouts().layoutOf(s - 1);
       return previous.posOf(
           previous.layout.previousCursorPosition(previous.decoded.text.size(), mode));
     }
@@ -361,7 +240,7 @@ class RichTextView::Private {
 
   void selectWordAt(rtf::TextPos pos) {
     if (count() == 0) return;
-    SegmentLayout& l = layoutOf(segments.indexOf(pos));
+    view::SegmentLayout& l = layouts().layoutOf(layoutCache.segments().indexOf(pos));
     const QString& text = l.decoded.text;
     qsizetype at = l.unitOf(pos.offset);
     if ((at >= text.size() || !IsWordChar(text[at])) && at > 0 && IsWordChar(text[at - 1])) --at;
@@ -383,17 +262,6 @@ class RichTextView::Private {
     viewport()->update();
   }
 
-  void pruneCache() {
-    const std::size_t shown = visibleSegments;
-    // Pruned at every paint that leaves the window, so that each frees a page's worth at most.
-    if (cache.size() <= shown + 2 * kCacheSpare) return;
-    const std::size_t first = top.segment > kCacheSpare ? top.segment - kCacheSpare : 0;
-    const std::size_t last = top.segment + shown + kCacheSpare;
-    for (auto it = cache.begin(); it != cache.end();) {
-      it = it->first < first || it->first > last ? cache.erase(it) : std::next(it);
-    }
-  }
-
   void paint(QPainter& painter, const QRect& area) {
     const QPalette& palette = q->palette();
     painter.fillRect(area, palette.brush(QPalette::Base));
@@ -405,11 +273,12 @@ class RichTextView::Private {
     selected.setForeground(palette.brush(group, QPalette::HighlightedText));
     const rtf::TextPos from = std::min(anchor, cursor), to = std::max(anchor, cursor);
 
+    view::LayoutCache& cache = layouts();
     long long y = -top.offset;
     const int bottom = viewport()->height();
     std::size_t s = top.segment;
     for (; s < count() && y < bottom; ++s) {
-      SegmentLayout& l = layoutOf(s);
+      view::SegmentLayout& l = cache.layoutOf(s);
       if (y + l.height > area.top() && y < area.bottom() + 1) {
         QList<QTextLayout::FormatRange> selections;
         const rtf::TextPos segFrom{l.segment.paragraph, l.segment.begin};
@@ -438,7 +307,7 @@ class RichTextView::Private {
       visibleSegments = shown;
       updateScrollBar();
     }
-    pruneCache();
+    layoutCache.prune(top.segment, visibleSegments);
   }
 };
 
@@ -529,18 +398,19 @@ bool RichTextView::hasSelection() const { return d_->anchor != d_->cursor; }
 
 std::size_t RichTextView::firstVisibleParagraph() const {
   if (d_->count() == 0) return 0;
-  return d_->segments.at(std::min(d_->top.segment, d_->count() - 1)).paragraph;
+  return d_->layoutCache.segments().at(std::min(d_->top.segment, d_->count() - 1)).paragraph;
 }
 
 std::size_t RichTextView::lastVisibleParagraph() const {
   if (d_->count() == 0) return 0;
+  view::LayoutCache& layouts = d_->layouts();
   long long y = -d_->top.offset;
   std::size_t s = std::min(d_->top.segment, d_->count() - 1);
   for (; s + 1 < d_->count(); ++s) {
-    y += d_->heightOf(s);
+    y += layouts.heightOf(s);
     if (y >= viewport()->height()) break;
   }
-  return d_->segments.at(s).paragraph;
+  return layouts.segments().at(s).paragraph;
 }
 
 QFont RichTextView::fontForStyle(rtf::StyleId style) const { return d_->styles.fontOf(style); }
@@ -548,16 +418,7 @@ QFont RichTextView::fontForStyle(rtf::StyleId style) const { return d_->styles.f
 QString RichTextView::displayFamily(const QString& family) { return FamilyOrFallback(family); }
 
 std::size_t RichTextView::memoryBytes() const {
-  std::size_t bytes =
-      d_->document.memoryBytes() + d_->segments.memoryBytes() + d_->styles.memoryBytes();
-  for (const auto& [index, layout] : d_->cache) {
-    // The decoded text, its offsets, and the layout's glyphs, advances, offsets and clusters
-    // (about 40 bytes per character).
-    bytes += sizeof(SegmentLayout) + static_cast<std::size_t>(layout->decoded.text.capacity()) * 2 +
-             layout->decoded.byteOf.capacity() * sizeof(std::uint32_t) +
-             static_cast<std::size_t>(layout->decoded.text.size()) * 40;
-  }
-  return bytes;
+  return d_->document.memoryBytes() + d_->layoutCache.memoryBytes() + d_->styles.memoryBytes();
 }
 
 QAction* RichTextView::copyAction() const { return d_->copyAction; }
@@ -578,9 +439,8 @@ void RichTextView::paintEvent(QPaintEvent* event) {
 
 void RichTextView::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
-  d_->maxTopCache.reset();
   // Rewrapped, the top paragraph may have become shorter than the offset into it.
-  d_->top = std::min(d_->moveBy(d_->top, 0), d_->maxTop());
+  d_->top = std::min(d_->layouts().moveBy(d_->top, 0), d_->maxTop());
   d_->updateScrollBar();
 }
 
@@ -625,7 +485,7 @@ void RichTextView::keyPressEvent(QKeyEvent* event) {
       if (shift && d.count() > 0) {
         // The caret keeps its place on the screen while the page moves under it.
         const Private::Place place = d.placeOf(d.cursor);
-        SegmentLayout& l = d.layoutOf(place.segment);
+        view::SegmentLayout& l = d.layouts().layoutOf(place.segment);
         const auto y = d.segmentY(place.segment);
         QPoint point(kMargin, direction < 0 ? 0 : viewport()->height() - 1);
         if (y && l.layout.lineCount() > 0) {
@@ -647,7 +507,7 @@ void RichTextView::keyPressEvent(QKeyEvent* event) {
         d.moveCursor(control ? (end ? view::DocumentEnd(d.document) : rtf::TextPos{})
                              : d.lineEdge(end));
       else
-        d.setTop(end ? d.maxTop() : ScrollPos{});
+        d.setTop(end ? d.maxTop() : view::ScrollPos{});
       return;
     }
     case Qt::Key_Left:
@@ -744,7 +604,7 @@ void RichTextView::scrollContentsBy(int, int) {
   Private& d = *d_;
   d.top = value >= d.barMaximum()
               ? d.maxTop()
-              : std::min(ScrollPos{static_cast<std::size_t>(value), 0}, d.maxTop());
+              : std::min(view::ScrollPos{static_cast<std::size_t>(value), 0}, d.maxTop());
   viewport()->update();
 }
 
