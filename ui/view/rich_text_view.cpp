@@ -16,9 +16,11 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <tuple>
 
 #include "rtf/reader.h"
 #include "rtf/writer.h"
+#include "ui/view/caret.h"
 #include "ui/view/clipboard_export.h"
 #include "ui/view/layout_cache.h"
 #include "ui/view/style_formats.h"
@@ -31,8 +33,6 @@ namespace {
 
 constexpr int kMargin = RichTextView::kTextMargin;
 constexpr int kAutoScrollMs = 40;
-
-bool IsWordChar(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
 
 }  // namespace
 
@@ -67,6 +67,7 @@ class RichTextView::Private {
     layoutCache.setWidth(viewport()->width() - 2 * kMargin);
     return layoutCache;
   }
+  view::TextWindow window() const { return {top, viewport()->height(), kMargin}; }
 
   void setDocument(rtf::Document doc) {
     document = std::move(doc);
@@ -112,147 +113,18 @@ class RichTextView::Private {
 
   void scrollBy(long long dy) { setTop(layouts().moveBy(top, dy)); }
 
-  // Where the viewport's point falls in the text; above the text is its top line, below it the end.
-  rtf::TextPos posAt(QPoint point) {
-    if (count() == 0) return {};
-    long long y = -top.offset;
-    const int bottom = viewport()->height();
-    point.setY(std::clamp(point.y(), 0, std::max(0, bottom - 1)));
-    for (std::size_t s = top.segment; s < count(); ++s) {
-      view::SegmentLayout& l = layouts().layoutOf(s);
-      if (point.y() < y + l.height) {
-        const qreal local = point.y() - y;
-        int lineIndex = l.layout.lineCount() - 1;
-        for (int i = 0; i < l.layout.lineCount(); ++i) {
-          if (local < l.layout.lineAt(i).rect().bottom()) {
-            lineIndex = i;
-            break;
-          }
-        }
-        if (lineIndex < 0) return l.posOf(0);
-        return l.posOf(l.layout.lineAt(lineIndex).xToCursor(point.x() - kMargin));
-      }
-      y += l.height;
-    }
-    return view::DocumentEnd(document);
-  }
-
-  // The caret's line: its segment, line number and the line's top in the segment.
-  struct Place {
-    std::size_t segment;
-    int line;
-  };
-  Place placeOf(rtf::TextPos pos) {
-    const std::size_t s = layoutCache.segments().indexOf(pos);
-    view::SegmentLayout& l = layouts().layoutOf(s);
-    return {s, l.lineOf(l.unitOf(pos.offset))};
-  }
-
-  // Distance from the viewport's top to a segment's top, when it lies within reach of the screen.
-  std::optional<long long> segmentY(std::size_t segment) {
-    if (segment < top.segment) return std::nullopt;
-    long long y = -top.offset;
-    for (std::size_t s = top.segment; s < segment; ++s) {
-      y += layouts().heightOf(s);
-      if (y > viewport()->height()) return std::nullopt;
-    }
-    return y;
-  }
-
-  void ensureVisible(rtf::TextPos pos) {
-    if (count() == 0) return;
-    const Place place = placeOf(pos);
-    view::SegmentLayout& l = layouts().layoutOf(place.segment);
-    if (l.layout.lineCount() == 0) return;
-    const QRectF line = l.layout.lineAt(place.line).rect();
-    const view::ScrollPos lineTop{place.segment, static_cast<int>(line.top())};
-    if (lineTop < top) {
-      setTop(lineTop);
-      return;
-    }
-    const auto y = segmentY(place.segment);
-    if (!y || *y + line.bottom() > viewport()->height()) {
-      setTop(layouts().moveBy({place.segment, static_cast<int>(std::ceil(line.bottom()))},
-                    -viewport()->height()));
-    }
-  }
+  rtf::TextPos posAt(QPoint point) { return view::PosAt(layouts(), window(), point); }
 
   void moveCursor(rtf::TextPos pos, bool keepGoal = false) {
     cursor = view::ClampPos(document, pos);
     if (!keepGoal) goalX.reset();
-    ensureVisible(cursor);
+    if (const auto showing = view::TopShowing(layouts(), window(), cursor)) setTop(*showing);
     selectionChanged();
-  }
-
-  // One line up (-1) or down (+1) from the caret, at the same horizontal place.
-  rtf::TextPos lineMove(int direction) {
-    if (count() == 0) return {};
-    const Place place = placeOf(cursor);
-    view::SegmentLayout& l = layouts().layoutOf(place.segment);
-    if (!goalX) goalX = l.layout.lineAt(place.line).cursorToX(l.unitOf(cursor.offset));
-    std::size_t segment = place.segment;
-    int line = place.line + direction;
-    if (line < 0) {
-      if (segment == 0) return {0, 0};
-      --segment;
-      line = layouts().layoutOf(segment).layout.lineCount() - 1;
-    } else if (line >= l.layout.lineCount()) {
-      if (segment + 1 >= count()) return view::DocumentEnd(document);
-      ++segment;
-      line = 0;
-    }
-    view::SegmentLayout& target = layouts().layoutOf(segment);
-    if (target.layout.lineCount() == 0) return target.posOf(0);
-    return target.posOf(target.layout.lineAt(std::max(0, line)).xToCursor(*goalX));
-  }
-
-  rtf::TextPos lineEdge(bool end) {
-    if (count() == 0) return {};
-    const Place place = placeOf(cursor);
-    view::SegmentLayout& l = layouts().layoutOf(place.segment);
-    if (l.layout.lineCount() == 0) return l.posOf(0);
-    const QTextLine line = l.layout.lineAt(place.line);
-    return l.posOf(end ? line.textStart() + line.textLength() : line.textStart());
-  }
-
-  rtf::TextPos charMove(int direction, bool word) {
-    if (count() == 0) return {};
-    const std::size_t s = layoutCache.segments().indexOf(cursor);
-    view::SegmentLayout& l = layouts().layoutOf(s);
-    const qsizetype unit = l.unitOf(cursor.offset);
-    const auto mode = word ? QTextLayout::SkipWords : QTextLayout::SkipCharacters;
-    if (direction > 0) {
-      if (unit < l.decoded.text.size()) return l.posOf(l.layout.nextCursorPosition(unit, mode));
-      if (cursor.paragraph + 1 < document.paragraphCount()) return {cursor.paragraph + 1, 0};
-      return cursor;
-    }
-    if (unit > 0) return l.posOf(l.layout.previousCursorPosition(unit, mode));
-    if (l.segment.begin > 0) {
-      view::SegmentLayout& previous = layouts().layoutOf(s - 1);
-      return previous.posOf(
-          previous.layout.previousCursorPosition(previous.decoded.text.size(), mode));
-    }
-    if (cursor.paragraph > 0) {
-      return {cursor.paragraph - 1, document.paragraphText(cursor.paragraph - 1).size()};
-    }
-    return cursor;
   }
 
   void selectWordAt(rtf::TextPos pos) {
     if (count() == 0) return;
-    view::SegmentLayout& l = layouts().layoutOf(layoutCache.segments().indexOf(pos));
-    const QString& text = l.decoded.text;
-    qsizetype at = l.unitOf(pos.offset);
-    if ((at >= text.size() || !IsWordChar(text[at])) && at > 0 && IsWordChar(text[at - 1])) --at;
-    qsizetype from = at, to = at;
-    if (at < text.size() && IsWordChar(text[at])) {
-      while (from > 0 && IsWordChar(text[from - 1])) --from;
-      while (to < text.size() && IsWordChar(text[to])) ++to;
-    } else if (at < text.size()) {
-      to = l.layout.nextCursorPosition(at);
-    }
-    anchor = l.posOf(from);
-    cursor = l.posOf(to);
+    std::tie(anchor, cursor) = view::WordAt(layouts(), pos);
     goalX.reset();
     selectionChanged();
   }
@@ -474,7 +346,7 @@ void RichTextView::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Down: {
       const int direction = event->key() == Qt::Key_Up ? -1 : 1;
       if (shift)
-        d.moveCursor(d.lineMove(direction), true);
+        d.moveCursor(view::LineMove(d.layouts(), d.cursor, direction, d.goalX), true);
       else
         d.scrollBy(static_cast<long long>(direction) * lineStep);
       return;
@@ -484,15 +356,8 @@ void RichTextView::keyPressEvent(QKeyEvent* event) {
       const int direction = event->key() == Qt::Key_PageUp ? -1 : 1;
       if (shift && d.count() > 0) {
         // The caret keeps its place on the screen while the page moves under it.
-        const Private::Place place = d.placeOf(d.cursor);
-        view::SegmentLayout& l = d.layouts().layoutOf(place.segment);
-        const auto y = d.segmentY(place.segment);
-        QPoint point(kMargin, direction < 0 ? 0 : viewport()->height() - 1);
-        if (y && l.layout.lineCount() > 0) {
-          const QTextLine line = l.layout.lineAt(place.line);
-          point = QPoint(kMargin + static_cast<int>(line.cursorToX(l.unitOf(d.cursor.offset))),
-                         static_cast<int>(*y + line.rect().center().y()));
-        }
+        const QPoint edge(kMargin, direction < 0 ? 0 : viewport()->height() - 1);
+        const QPoint point = view::CaretPoint(d.layouts(), d.window(), d.cursor).value_or(edge);
         d.scrollBy(static_cast<long long>(direction) * page);
         d.moveCursor(d.posAt(point));
       } else {
@@ -505,14 +370,17 @@ void RichTextView::keyPressEvent(QKeyEvent* event) {
       const bool end = event->key() == Qt::Key_End;
       if (shift)
         d.moveCursor(control ? (end ? view::DocumentEnd(d.document) : rtf::TextPos{})
-                             : d.lineEdge(end));
+                             : view::LineEdge(d.layouts(), d.cursor, end));
       else
         d.setTop(end ? d.maxTop() : view::ScrollPos{});
       return;
     }
     case Qt::Key_Left:
     case Qt::Key_Right:
-      if (shift) d.moveCursor(d.charMove(event->key() == Qt::Key_Left ? -1 : 1, control));
+      if (shift) {
+        const int direction = event->key() == Qt::Key_Left ? -1 : 1;
+        d.moveCursor(view::CharMove(d.layouts(), d.cursor, direction, control));
+      }
       return;
     default:
       QAbstractScrollArea::keyPressEvent(event);
