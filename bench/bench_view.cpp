@@ -31,6 +31,7 @@
 #include "ui/view/rich_text_view.h"
 #include "rtf/reader.h"
 #include "rtf/writer.h"
+#include "ui/view/clipboard_export.h"
 #include "ui/view/view_text.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QMenu>
 #include <QMimeData>
@@ -17,6 +18,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
+#include <cmath>
+#include <cstdlib>
 #include <string>
 
 #include "rtf/reader.h"
@@ -43,6 +46,23 @@ rtf::Document Lines(int count, const std::string& prefix = "line ") {
     builder.endParagraph();
   }
   return builder.finish();
+}
+
+// The pixels of an area that have a colour, give or take `tolerance` in each channel.
+int CountColour(const QImage& image, const QRect& area, const QColor& colour, int tolerance) {
+  int count = 0;
+  const QRect inside = area & image.rect();
+  for (int y = inside.top(); y <= inside.bottom(); ++y) {
+    for (int x = inside.left(); x <= inside.right(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      if (std::abs(c.red() - colour.red()) <= tolerance &&
+          std::abs(c.green() - colour.green()) <= tolerance &&
+          std::abs(c.blue() - colour.blue()) <= tolerance) {
+        ++count;
+      }
+    }
+  }
+  return count;
 }
 
 void SendMouse(QWidget* target, QEvent::Type type, QPoint pos,
@@ -171,8 +191,10 @@ TEST_F(RichTextViewTest, DraggingPastTheEdgeScrolls) {
   SendMouse(port, QEvent::MouseButtonRelease, {1, port->height() + 60});
   EXPECT_GE(view.selectionEnd().paragraph, view.lastVisibleParagraph());
   const std::size_t stopped = view.firstVisibleParagraph();
-  QTest::qWait(100);
-  EXPECT_EQ(view.firstVisibleParagraph(), stopped) << "releasing the button stops the scrolling";
+  // Still scrolling, it would move on at the next tick of the auto-scroll timer (40 ms); a few
+  // ticks' time without a move shows it stopped.
+  EXPECT_FALSE(QTest::qWaitFor([&] { return view.firstVisibleParagraph() != stopped; }, 250))
+      << "releasing the button stops the scrolling";
   EXPECT_EQ(view.selectionStart(), (rtf::TextPos{0, 0}));
 }
 
@@ -275,9 +297,33 @@ TEST_F(RichTextViewTest, PaintsHugeParagraphsAndEmptyDocuments) {
   builder.endParagraph();
   builder.append("after", 0);
   view.setDocument(builder.finish());
-  EXPECT_FALSE(view.grab().isNull());
+  QWidget* port = view.viewport();
+  const QColor ink = view.palette().color(QPalette::Text);
+  const QColor base = view.palette().color(QPalette::Base);
+  const int line = static_cast<int>(std::ceil(QFontMetricsF(view.fontForStyle(0)).height()));
+  // A text line's rows, less a row at either edge.
+  const auto band = [&](int top, int left, int right) {
+    return QRect(QPoint(left, top + 1), QPoint(right, top + line - 2));
+  };
+  QImage image = port->grab().toImage();
+  int width = image.width(), height = image.height();
+  EXPECT_GT(CountColour(image, band(0, 0, width / 2), ink, 60), 50) << "x from the left edge";
+  EXPECT_GT(CountColour(image, band(0, width / 2, width - 1), ink, 60), 50) << "to the right";
+  EXPECT_GT(CountColour(image, band(height - 2 * line, width / 2, width - 1), ink, 60), 50)
+      << "and down to the bottom";
+
   QTest::keyClick(&view, Qt::Key_End);
-  EXPECT_FALSE(view.grab().isNull());
+  image = port->grab().toImage();
+  width = image.width();
+  height = image.height();
+  // "after" on the bottom line; above it the end of the long paragraph, whose last line may be
+  // short, and whole lines of x before that.
+  const int afterRight = RichTextView::kTextMargin +
+                         QFontMetrics(view.fontForStyle(0)).horizontalAdvance(QStringLiteral("after"));
+  EXPECT_GT(CountColour(image, band(height - line, 0, afterRight), ink, 60), 10);
+  EXPECT_EQ(CountColour(image, band(height - line, afterRight + 2, width - 1), ink, 100), 0)
+      << "nothing right of \"after\"";
+  EXPECT_GT(CountColour(image, band(height - 3 * line, width / 2, width - 1), ink, 60), 50);
   EXPECT_EQ(view.lastVisibleParagraph(), 1u);
   QTest::keyClick(&view, Qt::Key_PageUp);
   EXPECT_EQ(view.firstVisibleParagraph(), 0u) << "inside the long paragraph";
@@ -287,7 +333,9 @@ TEST_F(RichTextViewTest, PaintsHugeParagraphsAndEmptyDocuments) {
 
   for (const QString& text : {QString(), QStringLiteral("\n\n")}) {
     view.setText(text);
-    EXPECT_FALSE(view.grab().isNull());
+    image = port->grab().toImage();
+    EXPECT_EQ(CountColour(image, image.rect(), base, 0), image.width() * image.height())
+        << "blank";
     for (Qt::Key key : {Qt::Key_End, Qt::Key_PageDown, Qt::Key_Down, Qt::Key_Up, Qt::Key_Home}) {
       QTest::keyClick(&view, key, Qt::ShiftModifier);
       QTest::keyClick(&view, key);
@@ -297,7 +345,18 @@ TEST_F(RichTextViewTest, PaintsHugeParagraphsAndEmptyDocuments) {
     QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
     view.copy();
     EXPECT_EQ(view.selectedText(), text.isEmpty() ? QString() : QStringLiteral("\n"));
-    EXPECT_FALSE(view.grab().isNull());
+    // The one selected paragraph break shows as a blank's width of highlight on its line.
+    image = port->grab().toImage();
+    const QColor highlight = view.palette().color(
+        view.hasFocus() ? QPalette::Active : QPalette::Inactive, QPalette::Highlight);
+    const int marked = CountColour(image, image.rect(), highlight, 0);
+    EXPECT_EQ(marked, CountColour(image, QRect(0, 0, image.width(), line), highlight, 0))
+        << "on the first line only";
+    if (text.isEmpty()) {
+      EXPECT_EQ(CountColour(image, image.rect(), base, 0), image.width() * image.height());
+    } else {
+      EXPECT_GT(marked, 2 * (line - 4)) << "a highlight two pixels wide at least";
+    }
   }
 }
 

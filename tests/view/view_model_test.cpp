@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "rtf/document.h"
+#include "ui/view/clipboard_export.h"
 #include "ui/view/segment_map.h"
 #include "ui/view/view_text.h"
 

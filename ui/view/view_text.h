@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QByteArray>
 #include <QString>
 #include <cstdint>
 #include <string_view>
@@ -25,11 +24,5 @@ DecodedText DecodeUtf8(std::string_view utf8);
 rtf::TextPos DocumentEnd(const rtf::Document& document);
 // pos moved inside the document (and onto a character boundary).
 rtf::TextPos ClampPos(const rtf::Document& document, rtf::TextPos pos);
-
-// The text in [from, to) as UTF-8, paragraphs joined with "\n".
-QByteArray PlainTextUtf8(const rtf::Document& document, rtf::TextPos from, rtf::TextPos to);
-// The text in [from, to) as an HTML fragment (UTF-8): a span per run with its colour, font and
-// weight; runs in the default colour get none, so they take the reader's default.
-QByteArray HtmlUtf8(const rtf::Document& document, rtf::TextPos from, rtf::TextPos to);
 
 }  // namespace ravenlog::view

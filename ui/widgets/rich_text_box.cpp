@@ -7,40 +7,11 @@
 #include <cmath>
 #include <map>
 
-#include "ui/view/rich_text_view.h"
 #include "rtf/reader.h"
 #include "rtf/writer.h"
+#include "ui/view/style_formats.h"
 
 namespace ravenlog {
-
-namespace {
-
-// The family as named in the document; the installed substitute is only for drawing.
-constexpr int kSourceFamily = QTextFormat::UserProperty + 1;
-
-QTextCharFormat FormatOf(const rtf::Document& document, const rtf::CharStyle& style,
-                         const QColor& text) {
-  QTextCharFormat format;
-  if (style.font < document.fonts().size()) {
-    const std::string& family = document.fonts()[style.font].family;
-    const QString name = QString::fromUtf8(family.data(), static_cast<qsizetype>(family.size()));
-    format.setFontFamilies(
-        QStringList{RichTextView::displayFamily(name), RichTextView::displayFamily({})});
-    format.setProperty(kSourceFamily, name);
-  }
-  if (style.sizeHalfPoints > 0)
-    format.setFontPointSize(std::clamp(style.sizeHalfPoints / 2.0, 1.0, 400.0));
-  format.setFontWeight(style.bold ? QFont::Bold : QFont::Normal);
-  format.setFontItalic(style.italic);
-  format.setFontUnderline(style.underline);
-  format.setForeground(style.colour == rtf::kDefaultColour
-                           ? text
-                           : QColor::fromRgb(static_cast<QRgb>(style.colour & 0xFFFFFFu)));
-  if (style.colour == rtf::kDefaultColour) format.setProperty(QTextFormat::UserProperty, true);
-  return format;
-}
-
-}  // namespace
 
 RichTextBox::RichTextBox(QWidget* parent) : QTextEdit(parent) {
   setAcceptRichText(false);  // pasted text takes the style at the caret, as typed text does
@@ -67,7 +38,7 @@ void RichTextBox::setRtf(std::string_view rtf) {
       for (const rtf::RunExtent run : document.runExtents(p)) {
         const std::string_view piece = paragraph.substr(run.begin, run.end - run.begin);
         cursor.insertText(QString::fromUtf8(piece.data(), static_cast<qsizetype>(piece.size())),
-                          FormatOf(document, document.style(run.style), text));
+                          view::EditableFormat(document, document.style(run.style), text));
       }
     }
     cursor.endEditBlock();
@@ -93,7 +64,7 @@ std::string RichTextBox::toRtf() const {
       if (!fragment.isValid()) continue;
       const QTextCharFormat format = fragment.charFormat();
       rtf::CharStyle style;
-      QString family = format.property(kSourceFamily).toString();
+      QString family = format.property(view::kSourceFamilyProperty).toString();
       if (family.isEmpty()) {
         const QStringList families = format.fontFamilies().toStringList();
         family = families.isEmpty() ? base.family() : families.front();
@@ -107,7 +78,7 @@ std::string RichTextBox::toRtf() const {
       style.italic = format.fontItalic();
       style.underline = format.fontUnderline();
       if (format.hasProperty(QTextFormat::ForegroundBrush) &&
-          !format.property(QTextFormat::UserProperty).toBool()) {
+          !format.property(view::kDefaultColourProperty).toBool()) {
         style.colour = format.foreground().color().rgb() & 0xFFFFFFu;
       }
       builder.append(fragment.text().toStdString(), builder.intern(style));

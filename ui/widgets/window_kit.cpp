@@ -1,7 +1,6 @@
 #include "ui/widgets/window_kit.h"
 
 #include <QEvent>
-#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -20,17 +19,6 @@ QRect PxRect(const TwipsRect& r) { return PxRect(r.left, r.top, r.width, r.heigh
 
 void PlaceTwips(QWidget* w, float left, float top, float width, float height) {
   w->setGeometry(PxRect(left, top, width, height));
-}
-
-QString FamilyOrFallback(const QString& family) {
-  const QStringList installed = QFontDatabase::families();
-  if (installed.contains(family, Qt::CaseInsensitive)) return family;
-  for (const QString& candidate : {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")}) {
-    if (installed.contains(candidate, Qt::CaseInsensitive)) return candidate;
-  }
-  QFont sans;
-  sans.setStyleHint(QFont::SansSerif);
-  return sans.defaultFamily();
 }
 
 QFont DesignFont(const QString& family, double pointSize, bool bold) {

@@ -6,6 +6,7 @@
 #include <QString>
 #include <cstdint>
 
+#include "ui/widgets/fonts.h"  // FamilyOrFallback, which DesignFont uses
 #include "ui/widgets/twips.h"
 
 class QWidget;
@@ -18,10 +19,6 @@ QRect PxRect(const TwipsRect& r);
 
 // Places a control at a design position given in twips.
 void PlaceTwips(QWidget* w, float left, float top, float width, float height);
-
-// The family itself when installed, otherwise a sans-serif family with Cyrillic letters
-// (Liberation Sans, then DejaVu Sans), otherwise whatever the system gives for sans-serif.
-QString FamilyOrFallback(const QString& family);
 
 // A font of the windows' design: family (or its fallback), size in points, weight.
 QFont DesignFont(const QString& family, double pointSize, bool bold);

@@ -1,0 +1,299 @@
+// The view's layouts without a widget: segment heights, the scroll arithmetic over them, the width
+// they are for and their pruning; then hit-testing and caret moves over them.
+#include "ui/view/layout_cache.h"
+
+#include <gtest/gtest.h>
+
+#include <QFont>
+#include <QPoint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "rtf/document.h"
+#include "ui/view/caret.h"
+#include "ui/view/style_formats.h"
+#include "ui/view/view_text.h"
+
+namespace ravenlog::rtf {
+
+void PrintTo(const TextPos& pos, std::ostream* out) {
+  *out << "{" << pos.paragraph << ", " << pos.offset << "}";
+}
+
+}  // namespace ravenlog::rtf
+
+namespace ravenlog::view {
+
+void PrintTo(const ScrollPos& pos, std::ostream* out) {
+  *out << "{" << pos.segment << ", " << pos.offset << "}";
+}
+
+namespace {
+
+constexpr int kWidth = 400;
+
+rtf::Document Paragraphs(const std::vector<std::string>& texts) {
+  rtf::DocumentBuilder builder;
+  for (const std::string& text : texts) {
+    builder.append(text, 0);
+    builder.endParagraph();
+  }
+  return builder.finish();
+}
+
+std::vector<std::string> Lines(int count) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < count; ++i) lines.push_back("line " + std::to_string(i));
+  return lines;
+}
+
+// Words enough for several lines at kWidth.
+std::string Words(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += "word ";
+  return text;
+}
+
+class LayoutCacheTest : public ::testing::Test {
+ protected:
+  void Load(const std::vector<std::string>& texts, int width = kWidth) {
+    document = Paragraphs(texts);
+    styles.rebuild(document, QFont(QStringLiteral("DejaVu Sans"), 10), Qt::black);
+    cache.reset();
+    cache.setWidth(width);
+    line = styles.lineStep();
+    ASSERT_GT(line, 4);
+  }
+
+  rtf::Document document;
+  StyleTable styles;
+  LayoutCache cache{document, styles};
+  int line = 0;  // the height of one line
+};
+
+TEST_F(LayoutCacheTest, SegmentHeights) {
+  const std::string huge = Words(3000);  // 15 KB: cut into two segments
+  Load({"one line", "", Words(200), huge});
+  ASSERT_EQ(cache.count(), 5u);
+  EXPECT_EQ(cache.heightOf(0), line);
+  EXPECT_EQ(cache.heightOf(1), line) << "a blank line is as high as a line of text";
+  EXPECT_GE(cache.layoutOf(2).layout.lineCount(), 3);
+  EXPECT_GE(cache.heightOf(2), 3 * line);
+  EXPECT_EQ(cache.layoutOf(3).segment.paragraph, 3u);
+  EXPECT_EQ(cache.layoutOf(4).segment.paragraph, 3u);
+  EXPECT_EQ(cache.layoutOf(4).segment.begin, cache.layoutOf(3).segment.end);
+  EXPECT_EQ(cache.layoutOf(4).segment.end, huge.size());
+  EXPECT_GT(cache.heightOf(3), 10 * line);
+  EXPECT_EQ(cache.size(), 5u);
+
+  Load({});
+  EXPECT_EQ(cache.count(), 0u);
+  EXPECT_EQ(cache.moveBy({}, 100), ScrollPos{});
+  EXPECT_EQ(cache.maxTop(300), ScrollPos{});
+}
+
+TEST_F(LayoutCacheTest, MoveByCrossesSegments) {
+  Load({"first", Words(200), "third", Words(3000), "last"});
+  ASSERT_EQ(cache.count(), 6u);  // the fourth paragraph is two segments
+  const int wrapped = cache.heightOf(1);
+  const int cutFirst = cache.heightOf(3);
+  struct Case {
+    ScrollPos from;
+    long long dy;
+    ScrollPos to;
+  };
+  const std::vector<Case> cases = {
+      {{0, 0}, 0, {0, 0}},
+      {{0, 0}, line - 1, {0, line - 1}},
+      {{0, 0}, line, {1, 0}},
+      {{0, 3}, line + wrapped, {2, 3}},
+      {{2, 3}, -(wrapped + 4), {0, line - 1}},
+      {{1, 0}, -1, {0, line - 1}},
+      {{3, 0}, cutFirst, {4, 0}},
+      {{4, 2}, -3, {3, cutFirst - 1}},
+      {{0, 5}, -100000, {0, 0}},
+      {{4, 0}, 1000000, {6, 0}},
+      {{6, 0}, -1, {5, line - 1}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(cache.moveBy(c.from, c.dy), c.to)
+        << "from {" << c.from.segment << ", " << c.from.offset << "} by " << c.dy;
+  }
+}
+
+TEST_F(LayoutCacheTest, MaxTopPutsTheEndAtTheBottom) {
+  Load(Lines(3));
+  EXPECT_EQ(cache.maxTop(300), ScrollPos{}) << "shorter than the viewport";
+  EXPECT_EQ(cache.maxTop(3 * line), ScrollPos{}) << "exactly as high";
+  EXPECT_EQ(cache.maxTop(3 * line - 1), (ScrollPos{0, 1}));
+
+  Load(Lines(100));
+  EXPECT_EQ(cache.maxTop(10 * line + 5), (ScrollPos{89, line - 5}));
+  EXPECT_EQ(cache.maxTop(20 * line), (ScrollPos{80, 0})) << "another viewport height";
+  EXPECT_EQ(cache.maxTop(1), (ScrollPos{99, line - 1}));
+}
+
+TEST_F(LayoutCacheTest, AnotherWidthDropsTheLayouts) {
+  Load({"one", Words(200), "three"});
+  const int wide = cache.heightOf(1);
+  cache.heightOf(0);
+  const ScrollPos wideTop = cache.maxTop(2 * line);
+  EXPECT_EQ(cache.size(), 3u);
+  cache.setWidth(kWidth);
+  EXPECT_EQ(cache.size(), 3u) << "the same width keeps them";
+
+  cache.setWidth(kWidth / 2);
+  EXPECT_EQ(cache.size(), 0u);
+  EXPECT_GT(cache.heightOf(1), wide);
+  const ScrollPos narrowTop = cache.maxTop(2 * line);
+  EXPECT_NE(narrowTop, wideTop) << "the end moved down as the paragraph rewrapped";
+  EXPECT_EQ(cache.moveBy(narrowTop, 2 * line), (ScrollPos{3, 0}));
+
+  cache.setWidth(2);
+  EXPECT_EQ(cache.width(), LayoutCache::kMinWidth);
+  EXPECT_EQ(cache.size(), 0u);
+}
+
+TEST_F(LayoutCacheTest, PruneKeepsTheSegmentsAroundTheShownOnes) {
+  Load(Lines(600));
+  for (std::size_t s = 0; s < 150; ++s) cache.layoutOf(s);
+  cache.prune(500, 10);
+  EXPECT_EQ(cache.size(), 150u) << "few enough to keep, wherever they are";
+
+  for (std::size_t s = 0; s < 600; ++s) cache.layoutOf(s);
+  cache.prune(300, 10);
+  // Segments 300 - kSpare to 300 + 10 + kSpare.
+  EXPECT_EQ(cache.size(), 2 * LayoutCache::kSpare + 11);
+  cache.prune(300, 10);
+  EXPECT_EQ(cache.size(), 2 * LayoutCache::kSpare + 11);
+  cache.prune(250, 10);
+  EXPECT_EQ(cache.size(), 2 * LayoutCache::kSpare + 11 - 50) << "50 up: the lowest 50 go";
+}
+
+TEST_F(LayoutCacheTest, HitTestingAndCaretPlaces) {
+  Load(Lines(100));
+  const TextWindow window{{0, 0}, 10 * line, 4};
+  EXPECT_EQ(PosAt(cache, window, {0, -20}), (rtf::TextPos{0, 0})) << "above the text";
+  EXPECT_EQ(PosAt(cache, window, {1000, 2 * line + 1}), (rtf::TextPos{2, 6}));
+  EXPECT_EQ(PosAt(cache, window, {1000, 100 * line}), (rtf::TextPos{9, 6}))
+      << "below the viewport is its last line";
+  EXPECT_EQ(PosAt(cache, {{5, line / 2}, 10 * line, 4}, {0, 0}), (rtf::TextPos{5, 0}));
+  Load({"a", "b"});
+  EXPECT_EQ(PosAt(cache, window, {1000, 5 * line}), (rtf::TextPos{1, 1})) << "below the text";
+
+  Load(Lines(100));
+  const std::optional<QPoint> caret = CaretPoint(cache, window, {3, 0});
+  ASSERT_TRUE(caret.has_value());
+  EXPECT_EQ(caret->x(), 4);
+  EXPECT_GE(caret->y(), 3 * line);
+  EXPECT_LT(caret->y(), 4 * line);
+  const std::optional<QPoint> scrolled = CaretPoint(cache, {{2, 0}, 10 * line, 4}, {3, 0});
+  ASSERT_TRUE(scrolled.has_value());
+  EXPECT_EQ(scrolled->y(), caret->y() - 2 * line);
+  for (const rtf::TextPos pos : {rtf::TextPos{0, 0}, rtf::TextPos{3, 2}, rtf::TextPos{9, 6}}) {
+    const std::optional<QPoint> point = CaretPoint(cache, window, pos);
+    ASSERT_TRUE(point.has_value());
+    EXPECT_EQ(PosAt(cache, window, *point), pos) << "the caret's point leads back to it";
+  }
+  EXPECT_EQ(CaretPoint(cache, window, {50, 0}), std::nullopt);
+  EXPECT_EQ(CaretPoint(cache, {{10, 0}, 10 * line, 4}, {3, 0}), std::nullopt);
+
+  EXPECT_EQ(TopShowing(cache, window, {5, 0}), std::nullopt) << "shows already";
+  EXPECT_EQ(TopShowing(cache, window, {9, 0}), std::nullopt) << "the last whole line";
+  EXPECT_EQ(TopShowing(cache, window, {10, 0}), (ScrollPos{1, 0}));
+  EXPECT_EQ(TopShowing(cache, window, {40, 0}), (ScrollPos{31, 0}));
+  EXPECT_EQ(TopShowing(cache, {{30, 4}, 10 * line, 4}, {30, 0}), (ScrollPos{30, 0}));
+  EXPECT_EQ(TopShowing(cache, {{30, 0}, 10 * line, 4}, {12, 3}), (ScrollPos{12, 0}));
+}
+
+TEST_F(LayoutCacheTest, CaretMoves) {
+  const std::string huge = Words(3000);
+  Load({"abcdefgh", "ab", "abcdefgh", Words(200), huge, "alpha beta"});
+  const std::size_t cut = cache.layoutOf(5).segment.begin;
+  ASSERT_GT(cut, 0u);
+  ASSERT_EQ(cache.layoutOf(5).segment.paragraph, 4u);
+  const rtf::TextPos end = DocumentEnd(document);
+
+  std::optional<qreal> goal;
+  EXPECT_EQ(LineMove(cache, {0, 6}, 1, goal), (rtf::TextPos{1, 2}));
+  ASSERT_TRUE(goal.has_value());
+  EXPECT_EQ(LineMove(cache, {1, 2}, 1, goal), (rtf::TextPos{2, 6})) << "back at the goal";
+  EXPECT_EQ(LineMove(cache, {2, 6}, -1, goal), (rtf::TextPos{1, 2}));
+  goal.reset();
+  EXPECT_EQ(LineMove(cache, {0, 3}, -1, goal), (rtf::TextPos{0, 0})) << "above the first line";
+  goal.reset();
+  EXPECT_EQ(LineMove(cache, {5, 2}, 1, goal), end) << "below the last line";
+  goal.reset();
+  const rtf::TextPos second = LineMove(cache, {3, 0}, 1, goal);
+  EXPECT_EQ(second.paragraph, 3u);
+  EXPECT_GT(second.offset, 0u) << "the second line of a wrapped paragraph";
+
+  const rtf::TextPos lineEnd = LineEdge(cache, {3, 0}, true);
+  EXPECT_EQ(lineEnd.paragraph, 3u);
+  EXPECT_GT(lineEnd.offset, 0u);
+  EXPECT_LT(lineEnd.offset, document.paragraphText(3).size());
+  EXPECT_EQ(LineEdge(cache, second, false), second);
+  EXPECT_EQ(LineEdge(cache, {2, 3}, false), (rtf::TextPos{2, 0}));
+  EXPECT_EQ(LineEdge(cache, {2, 3}, true), (rtf::TextPos{2, 8}));
+
+  struct Move {
+    rtf::TextPos from;
+    int direction;
+    bool word;
+    rtf::TextPos to;
+  };
+  const std::vector<Move> moves = {
+      {{0, 8}, 1, false, {1, 0}},  // over the paragraph break
+      {{1, 0}, -1, false, {0, 8}},
+      {{0, 0}, -1, false, {0, 0}},
+      {end, 1, false, end},
+      {{4, cut}, -1, false, {4, cut - 1}},  // back over the cut into the segment before
+      {{4, cut - 1}, 1, false, {4, cut}},
+      {{5, 0}, 1, true, {5, 6}},
+      {{5, 10}, -1, true, {5, 6}},
+  };
+  for (const Move& m : moves) {
+    EXPECT_EQ(CharMove(cache, m.from, m.direction, m.word), m.to)
+        << "from {" << m.from.paragraph << ", " << m.from.offset << "} by " << m.direction;
+  }
+}
+
+TEST_F(LayoutCacheTest, WordAt) {
+  Load({"alpha beta_2, gamma", "\xD0\xBF\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 x"});
+  struct Case {
+    rtf::TextPos at;
+    rtf::TextPos from, to;
+  };
+  const std::vector<Case> cases = {
+      {{0, 8}, {0, 6}, {0, 12}},    // inside a word with a digit and '_'
+      {{0, 6}, {0, 6}, {0, 12}},    // at its start
+      {{0, 5}, {0, 0}, {0, 5}},     // just after a word
+      {{0, 12}, {0, 6}, {0, 12}},   // the comma after it: still the word before
+      {{0, 13}, {0, 13}, {0, 14}},  // a blank after punctuation: only itself
+      {{0, 19}, {0, 14}, {0, 19}},  // the end of the paragraph
+      {{1, 4}, {1, 0}, {1, 12}},    // Cyrillic letters, in bytes
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(WordAt(cache, c.at), std::make_pair(c.from, c.to))
+        << "at {" << c.at.paragraph << ", " << c.at.offset << "}";
+  }
+}
+
+TEST_F(LayoutCacheTest, CaretOnAnEmptyDocument) {
+  Load({});
+  const TextWindow window{{0, 0}, 300, 4};
+  std::optional<qreal> goal;
+  EXPECT_EQ(PosAt(cache, window, {10, 10}), rtf::TextPos{});
+  EXPECT_EQ(CaretPoint(cache, window, {}), std::nullopt);
+  EXPECT_EQ(TopShowing(cache, window, {}), std::nullopt);
+  EXPECT_EQ(LineMove(cache, {}, 1, goal), rtf::TextPos{});
+  EXPECT_EQ(LineEdge(cache, {}, true), rtf::TextPos{});
+  EXPECT_EQ(CharMove(cache, {}, 1, false), rtf::TextPos{});
+  EXPECT_EQ(WordAt(cache, {}), std::make_pair(rtf::TextPos{}, rtf::TextPos{}));
+}
+
+}  // namespace
+}  // namespace ravenlog::view
