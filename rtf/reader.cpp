@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "rtf/code_tables.h"
+#include "rtf/colour_table.h"
 #include "rtf/control_words.h"
 
 namespace ravenlog::rtf {
@@ -29,7 +30,6 @@ struct State {
 constexpr std::size_t kMaxDepth = 1024;          // deeper groups are counted, not stacked
 constexpr std::int64_t kMaxParam = 2147483647;   // numeric parameters saturate here
 constexpr std::size_t kMaxFontName = 256;        // bytes of a font family kept
-constexpr std::size_t kMaxColours = 1 << 16;
 constexpr int kMinFontSize = 2;
 constexpr int kMaxFontSize = 3276;
 constexpr int kDefaultFontSize = 24;
@@ -231,7 +231,7 @@ class Reader {
         }
         break;
       case Dest::ColourTable:
-        if (c == ';') commitColour();
+        if (c == ';') colours_.endEntry();
         break;
       default:
         putByte(c);
@@ -439,7 +439,7 @@ class Reader {
         styleDirty_ = true;
         break;
       case Op::Colour:
-        style.colour = colourAt(hasParam ? param : 0);
+        style.colour = colours_.at(hasParam ? param : 0);
         styleDirty_ = true;
         break;
       case Op::Font:
@@ -483,20 +483,18 @@ class Reader {
       case Op::ColourTable:
         st_->dest = Dest::ColourTable;
         colours_.clear();
-        colourSet_ = false;
-        red_ = green_ = blue_ = 0;
         break;
       case Op::Skip:
         st_->dest = Dest::Skip;
         break;
       case Op::Red:
+        if (st_->dest == Dest::ColourTable) colours_.setRed(hasParam ? param : 0);
+        break;
       case Op::Green:
+        if (st_->dest == Dest::ColourTable) colours_.setGreen(hasParam ? param : 0);
+        break;
       case Op::Blue:
-        if (st_->dest == Dest::ColourTable) {
-          const int v = std::clamp(hasParam ? param : 0, 0, 255);
-          (def.op == Op::Red ? red_ : def.op == Op::Green ? green_ : blue_) = v;
-          colourSet_ = true;
-        }
+        if (st_->dest == Dest::ColourTable) colours_.setBlue(hasParam ? param : 0);
         break;
       case Op::Charset:
         if (st_->dest == Dest::FontTable && fontOpen_) fontCharset_ = hasParam ? param : 0;
@@ -584,19 +582,6 @@ class Reader {
     styleDirty_ = true;
   }
 
-  void commitColour() {
-    if (colours_.size() < kMaxColours) {
-      colours_.push_back(colourSet_ ? static_cast<Rgb>((red_ << 16) | (green_ << 8) | blue_) : kDefaultColour);
-    }
-    colourSet_ = false;
-    red_ = green_ = blue_ = 0;
-  }
-
-  Rgb colourAt(int index) const {
-    if (index <= 0 || static_cast<std::size_t>(index) >= colours_.size()) return kDefaultColour;
-    return colours_[static_cast<std::size_t>(index)];
-  }
-
   const unsigned char* p_;
   const unsigned char* end_;
   DocumentBuilder builder_;
@@ -621,9 +606,7 @@ class Reader {
   std::size_t fontDepth_ = 0;
   std::string fontName_;
 
-  std::vector<Rgb> colours_;
-  bool colourSet_ = false;
-  int red_ = 0, green_ = 0, blue_ = 0;
+  ColourTable colours_;
 
   StyleId style_ = 0;  // the interned style of st_->style while !styleDirty_
   bool styleDirty_ = true;
