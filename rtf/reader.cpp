@@ -6,12 +6,12 @@
 #include <cstring>
 #include <new>
 #include <string>
-#include <map>
 #include <vector>
 
 #include "rtf/code_tables.h"
 #include "rtf/colour_table.h"
 #include "rtf/control_words.h"
+#include "rtf/font_table.h"
 
 namespace ravenlog::rtf {
 namespace {
@@ -29,7 +29,6 @@ struct State {
 
 constexpr std::size_t kMaxDepth = 1024;          // deeper groups are counted, not stacked
 constexpr std::int64_t kMaxParam = 2147483647;   // numeric parameters saturate here
-constexpr std::size_t kMaxFontName = 256;        // bytes of a font family kept
 constexpr int kMinFontSize = 2;
 constexpr int kMaxFontSize = 3276;
 constexpr int kDefaultFontSize = 24;
@@ -99,7 +98,7 @@ class Reader {
           }
       }
     }
-    if (fontOpen_) commitFont();
+    fonts_.endEntry(builder_);
     flushHighSurrogate();
     return builder_.finish();
   }
@@ -137,10 +136,7 @@ class Reader {
         if (cp != 0) writeText(cp);
         break;
       case Dest::FontTable:
-        if (fontOpen_ && cp != 0 && fontName_.size() < kMaxFontName) {
-          char bytes[4];
-          fontName_.append(bytes, static_cast<std::size_t>(EncodeUtf8(cp, bytes)));
-        }
+        fonts_.appendToName(cp);
         break;
       default:
         break;
@@ -162,7 +158,7 @@ class Reader {
     refreshFont();
     const TextByteTable* table = st_->bytes;
     if (st_->dest == Dest::FontTable) {
-      table = &TextBytes(CodePageOfCharset(fontCharset_, docPage_));
+      table = &TextBytes(CodePageOfCharset(fonts_.entryCharset(), docPage_));
     }
     const std::uint32_t e = (*table)[b];
     // Decode the table's UTF-8 back to a code point: this path is for rare bytes only.
@@ -225,7 +221,7 @@ class Reader {
     switch (st_->dest) {
       case Dest::FontTable:
         if (c == ';') {
-          if (fontOpen_) commitFont();
+          fonts_.endEntry(builder_);
         } else {
           putByte(c);
         }
@@ -265,9 +261,9 @@ class Reader {
     stack_.pop_back();
     st_ = &stack_.back();
     refreshFont();
-    if (fontOpen_ && stack_.size() < fontDepth_) commitFont();
+    if (fonts_.entryOpen() && stack_.size() < fonts_.entryDepth()) fonts_.endEntry(builder_);
     if (was == Dest::FontTable && st_->dest != Dest::FontTable) {
-      if (fontOpen_) commitFont();
+      fonts_.endEntry(builder_);
       resolveFonts();
     }
     styleDirty_ = true;
@@ -444,7 +440,8 @@ class Reader {
         break;
       case Op::Font:
         if (st_->dest == Dest::FontTable) {
-          beginFont(hasParam ? param : 0);
+          fonts_.endEntry(builder_);
+          fonts_.beginEntry(hasParam ? param : 0, stack_.size());
         } else {
           st_->fontNumber = hasParam ? param : -1;
           resolveFont(*st_);
@@ -473,12 +470,12 @@ class Reader {
         resolveFonts();
         break;
       case Op::DefaultFont:
-        deffNumber_ = hasParam ? param : 0;
+        fonts_.setDefault(hasParam ? param : 0);
         resolveFonts();
         break;
       case Op::FontTable:
         st_->dest = Dest::FontTable;
-        fontOpen_ = false;
+        fonts_.beginTable();
         break;
       case Op::ColourTable:
         st_->dest = Dest::ColourTable;
@@ -497,7 +494,7 @@ class Reader {
         if (st_->dest == Dest::ColourTable) colours_.setBlue(hasParam ? param : 0);
         break;
       case Op::Charset:
-        if (st_->dest == Dest::FontTable && fontOpen_) fontCharset_ = hasParam ? param : 0;
+        if (st_->dest == Dest::FontTable) fonts_.setEntryCharset(hasParam ? param : 0);
         break;
       case Op::FootnoteMark:
         if (st_->dest == Dest::Text) {
@@ -529,43 +526,19 @@ class Reader {
     }
   }
 
-  // ---- font and colour tables --------------------------------------------------------------
+  // ---- fonts -------------------------------------------------------------------------------
 
   // A font table left open by its writer: the body has begun inside it.
   void leaveFontTable() {
-    if (fontOpen_) commitFont();
+    fonts_.endEntry(builder_);
     st_->dest = Dest::Text;
     resolveFonts();
   }
 
-  void beginFont(int number) {
-    if (fontOpen_) commitFont();
-    fontOpen_ = true;
-    fontNumber_ = number;
-    fontCharset_ = -1;
-    fontName_.clear();
-    fontDepth_ = stack_.size();
-  }
-
-  void commitFont() {
-    fontOpen_ = false;
-    std::string_view name = fontName_;
-    while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
-    while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
-    // \fcharset1 is "the default character set": a font without one reads the same way.
-    const std::uint16_t index = builder_.addFont(Font{std::string(name), fontCharset_ < 0 ? 1 : fontCharset_});
-    if (index == fontCharsets_.size()) fontCharsets_.push_back(fontCharset_);
-    fontIndex_[fontNumber_] = index;
-  }
-
   void resolveFont(State& s) const {
     s.fontsSeen = fontsChanges_;
-    auto it = fontIndex_.end();
-    if (s.fontNumber >= 0) it = fontIndex_.find(s.fontNumber);
-    if (it == fontIndex_.end()) it = fontIndex_.find(deffNumber_);  // unknown fonts read as the default
-    const std::uint16_t index = it != fontIndex_.end() ? it->second : 0;
+    const auto [index, charset] = fonts_.resolve(s.fontNumber);
     s.style.font = index;
-    const int charset = index < fontCharsets_.size() ? fontCharsets_[index] : -1;
     s.bytes = charset == kSymbolCharset ? &SymbolTextBytes(docPage_) : &TextBytes(CodePageOfCharset(charset, docPage_));
   }
 
@@ -595,17 +568,9 @@ class Reader {
   bool starred_ = false;           // \* at a group's start, waiting for its control word
   char32_t pendingHigh_ = 0;
 
-  int deffNumber_ = 0;
   int footnotes_ = 0;
-  std::map<int, std::uint16_t> fontIndex_;  // \f number -> index in Document::fonts()
+  FontTable fonts_;
   std::uint32_t fontsChanges_ = 0;
-  std::vector<int> fontCharsets_;                     // by font index; -1: none given
-  bool fontOpen_ = false;
-  int fontNumber_ = 0;
-  int fontCharset_ = -1;
-  std::size_t fontDepth_ = 0;
-  std::string fontName_;
-
   ColourTable colours_;
 
   StyleId style_ = 0;  // the interned style of st_->style while !styleDirty_
