@@ -1,271 +1,20 @@
 #include "rtf/reader.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
 #include <new>
 #include <string>
-#include <map>
 #include <vector>
 
 #include "rtf/code_tables.h"
+#include "rtf/colour_table.h"
+#include "rtf/control_words.h"
+#include "rtf/font_table.h"
 
 namespace ravenlog::rtf {
 namespace {
-
-// What a control word does. Words that only matter inside one destination (\red in the colour
-// table, \fcharset in the font table) are ignored elsewhere.
-enum class Op : std::uint8_t {
-  Par,         // paragraph break (also \line, \cell, \page, \sect: the view shows a new line)
-  Char,        // a character given in the table (\emdash, \bullet, ...)
-  Tab,
-  Bold,
-  Italic,
-  Underline,
-  UnderlineOff,
-  Plain,
-  Colour,
-  Font,
-  FontSize,
-  Uc,
-  Unicode,
-  Bin,
-  AnsiCpg,
-  Ansi,
-  DefaultFont,
-  FontTable,
-  ColourTable,
-  Skip,  // a destination that shows no text
-  Red,
-  Green,
-  Blue,
-  Charset,
-  FootnoteMark,  // \chftn: the number of the footnote
-  Pard,          // paragraph defaults: nothing to do, but never part of a font table
-  Known,         // understood and of no effect here; not skipped when starred
-};
-
-struct WordDef {
-  std::string_view name;
-  Op op;
-  char32_t value = 0;
-};
-
-constexpr WordDef kWords[] = {
-    {"par", Op::Par},
-    {"line", Op::Par},
-    {"cell", Op::Par},
-    {"nestcell", Op::Par},
-    {"page", Op::Par},
-    {"sect", Op::Par},
-    {"column", Op::Par},
-    {"tab", Op::Tab},
-    {"emdash", Op::Char, 0x2014},
-    {"endash", Op::Char, 0x2013},
-    {"emspace", Op::Char, 0x2003},
-    {"enspace", Op::Char, 0x2002},
-    {"qmspace", Op::Char, 0x2005},
-    {"bullet", Op::Char, 0x2022},
-    {"lquote", Op::Char, 0x2018},
-    {"rquote", Op::Char, 0x2019},
-    {"ldblquote", Op::Char, 0x201C},
-    {"rdblquote", Op::Char, 0x201D},
-    {"b", Op::Bold},
-    {"i", Op::Italic},
-    {"ul", Op::Underline},
-    {"uld", Op::Underline},
-    {"uldash", Op::Underline},
-    {"uldashd", Op::Underline},
-    {"uldashdd", Op::Underline},
-    {"uldb", Op::Underline},
-    {"ulhwave", Op::Underline},
-    {"ulldash", Op::Underline},
-    {"ulth", Op::Underline},
-    {"ulthd", Op::Underline},
-    {"ulthdash", Op::Underline},
-    {"ulthdashd", Op::Underline},
-    {"ulthdashdd", Op::Underline},
-    {"ulthldash", Op::Underline},
-    {"ululdbwave", Op::Underline},
-    {"ulw", Op::Underline},
-    {"ulwave", Op::Underline},
-    {"ulnone", Op::UnderlineOff},
-    {"plain", Op::Plain},
-    {"cf", Op::Colour},
-    {"f", Op::Font},
-    {"fs", Op::FontSize},
-    {"uc", Op::Uc},
-    {"u", Op::Unicode},
-    {"bin", Op::Bin},
-    {"ansicpg", Op::AnsiCpg},
-    {"ansi", Op::Ansi},
-    {"mac", Op::Ansi},
-    {"pc", Op::Ansi},
-    {"pca", Op::Ansi},
-    {"deff", Op::DefaultFont},
-    {"fonttbl", Op::FontTable},
-    {"colortbl", Op::ColourTable},
-    {"red", Op::Red},
-    {"green", Op::Green},
-    {"blue", Op::Blue},
-    {"fcharset", Op::Charset},
-    {"chftn", Op::FootnoteMark},
-    {"pard", Op::Pard},
-    {"nesttableprops", Op::Known},  // table properties; some writers put cell text inside
-    // Destinations whose content is not document text.
-    {"info", Op::Skip},
-    {"stylesheet", Op::Skip},
-    {"pict", Op::Skip},
-    {"fldinst", Op::Skip},
-    {"header", Op::Skip},
-    {"headerl", Op::Skip},
-    {"headerr", Op::Skip},
-    {"headerf", Op::Skip},
-    {"footer", Op::Skip},
-    {"footerl", Op::Skip},
-    {"footerr", Op::Skip},
-    {"footerf", Op::Skip},
-    {"footnote", Op::Skip},
-    {"annotation", Op::Skip},
-    {"atnid", Op::Skip},
-    {"atnauthor", Op::Skip},
-    {"atndate", Op::Skip},
-    {"atnref", Op::Skip},
-    {"atntime", Op::Skip},
-    {"atnicn", Op::Skip},
-    {"xe", Op::Skip},
-    {"tc", Op::Skip},
-    {"txe", Op::Skip},
-    {"rxe", Op::Skip},
-    {"bkmkstart", Op::Skip},
-    {"bkmkend", Op::Skip},
-    {"themedata", Op::Skip},
-    {"colorschememapping", Op::Skip},
-    {"datastore", Op::Skip},
-    {"xmlnstbl", Op::Skip},
-    {"listtable", Op::Skip},
-    {"listoverridetable", Op::Skip},
-    {"rsidtbl", Op::Skip},
-    {"generator", Op::Skip},
-    {"revtbl", Op::Skip},
-    {"filetbl", Op::Skip},
-    {"pgdsctbl", Op::Skip},
-    {"latentstyles", Op::Skip},
-    {"mmathPr", Op::Skip},
-    {"objdata", Op::Skip},
-    {"objclass", Op::Skip},
-    {"objname", Op::Skip},
-    {"objalias", Op::Skip},
-    {"objsect", Op::Skip},
-    {"objitem", Op::Skip},
-    {"objtopic", Op::Skip},
-    {"oleclsid", Op::Skip},
-    {"private", Op::Skip},
-    {"pn", Op::Skip},
-    {"template", Op::Skip},
-    {"userprops", Op::Skip},
-    {"docvar", Op::Skip},
-    {"fchars", Op::Skip},
-    {"lchars", Op::Skip},
-    {"nonshppict", Op::Skip},
-    {"shppict", Op::Skip},
-    {"shpinst", Op::Skip},
-    {"sp", Op::Skip},
-    {"sn", Op::Skip},
-    {"sv", Op::Skip},
-    {"picprop", Op::Skip},
-    {"blipuid", Op::Skip},
-    {"ftnsep", Op::Skip},
-    {"ftnsepc", Op::Skip},
-    {"ftncn", Op::Skip},
-    {"aftnsep", Op::Skip},
-    {"aftnsepc", Op::Skip},
-    {"aftncn", Op::Skip},
-    {"wgrffmtfilter", Op::Skip},
-    {"passwordhash", Op::Skip},
-    {"protusertbl", Op::Skip},
-    {"pgptbl", Op::Skip},
-    {"falt", Op::Skip},
-    {"panose", Op::Skip},
-    {"fontemb", Op::Skip},
-    {"fontfile", Op::Skip},
-    {"keycode", Op::Skip},
-    {"htmltag", Op::Skip},
-    {"mhtmltag", Op::Skip},
-    {"datafield", Op::Skip},
-    {"formfield", Op::Skip},
-    {"dptxbxtext", Op::Skip},
-    {"background", Op::Skip},
-    {"author", Op::Skip},
-    {"operator", Op::Skip},
-    {"title", Op::Skip},
-    {"subject", Op::Skip},
-    {"keywords", Op::Skip},
-    {"comment", Op::Skip},
-    {"doccomm", Op::Skip},
-    {"company", Op::Skip},
-    {"creatim", Op::Skip},
-    {"revtim", Op::Skip},
-    {"printim", Op::Skip},
-    {"buptim", Op::Skip},
-};
-
-// Control words of up to eight letters are packed into a number exactly; longer ones are hashed
-// (top bit set) and checked by name.
-constexpr std::uint64_t WordKey(std::string_view w) {
-  if (w.size() <= 8) {
-    std::uint64_t k = 0;
-    for (char c : w) k = (k << 8) | static_cast<unsigned char>(c);
-    return k;
-  }
-  std::uint64_t h = 1469598103934665603ull;
-  for (char c : w) {
-    h ^= static_cast<unsigned char>(c);
-    h *= 1099511628211ull;
-  }
-  return h | (1ull << 63);
-}
-
-// An open-addressing table over kWords: one multiply and usually one probe per control word.
-class WordTable {
- public:
-  static constexpr int kBits = 10;
-  struct Slot {
-    std::uint64_t key = 0;  // 0: empty (no word packs to 0)
-    const WordDef* def = nullptr;
-  };
-
-  WordTable() {
-    for (const WordDef& def : kWords) {
-      std::uint64_t key = WordKey(def.name);
-      std::size_t i = Index(key);
-      while (slots_[i].key != 0) i = (i + 1) & (slots_.size() - 1);
-      slots_[i] = Slot{key, &def};
-    }
-  }
-
-  const WordDef* find(std::string_view word) const {
-    const std::uint64_t key = WordKey(word);
-    for (std::size_t i = Index(key);; i = (i + 1) & (slots_.size() - 1)) {
-      const Slot& s = slots_[i];
-      if (s.key == 0) return nullptr;
-      if (s.key == key && (word.size() <= 8 || s.def->name == word)) return s.def;
-    }
-  }
-
- private:
-  static std::size_t Index(std::uint64_t key) {
-    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - kBits));
-  }
-  std::array<Slot, std::size_t{1} << kBits> slots_{};
-};
-
-const WordTable& Words() {
-  static const WordTable table;
-  return table;
-}
 
 enum class Dest : std::uint8_t { Text, Skip, FontTable, ColourTable };
 
@@ -280,8 +29,6 @@ struct State {
 
 constexpr std::size_t kMaxDepth = 1024;          // deeper groups are counted, not stacked
 constexpr std::int64_t kMaxParam = 2147483647;   // numeric parameters saturate here
-constexpr std::size_t kMaxFontName = 256;        // bytes of a font family kept
-constexpr std::size_t kMaxColours = 1 << 16;
 constexpr int kMinFontSize = 2;
 constexpr int kMaxFontSize = 3276;
 constexpr int kDefaultFontSize = 24;
@@ -351,7 +98,7 @@ class Reader {
           }
       }
     }
-    if (fontOpen_) commitFont();
+    fonts_.endEntry(builder_);
     flushHighSurrogate();
     return builder_.finish();
   }
@@ -389,10 +136,7 @@ class Reader {
         if (cp != 0) writeText(cp);
         break;
       case Dest::FontTable:
-        if (fontOpen_ && cp != 0 && fontName_.size() < kMaxFontName) {
-          char bytes[4];
-          fontName_.append(bytes, static_cast<std::size_t>(EncodeUtf8(cp, bytes)));
-        }
+        fonts_.appendToName(cp);
         break;
       default:
         break;
@@ -414,7 +158,7 @@ class Reader {
     refreshFont();
     const TextByteTable* table = st_->bytes;
     if (st_->dest == Dest::FontTable) {
-      table = &TextBytes(CodePageOfCharset(fontCharset_, docPage_));
+      table = &TextBytes(CodePageOfCharset(fonts_.entryCharset(), docPage_));
     }
     const std::uint32_t e = (*table)[b];
     // Decode the table's UTF-8 back to a code point: this path is for rare bytes only.
@@ -477,13 +221,13 @@ class Reader {
     switch (st_->dest) {
       case Dest::FontTable:
         if (c == ';') {
-          if (fontOpen_) commitFont();
+          fonts_.endEntry(builder_);
         } else {
           putByte(c);
         }
         break;
       case Dest::ColourTable:
-        if (c == ';') commitColour();
+        if (c == ';') colours_.endEntry();
         break;
       default:
         putByte(c);
@@ -517,9 +261,9 @@ class Reader {
     stack_.pop_back();
     st_ = &stack_.back();
     refreshFont();
-    if (fontOpen_ && stack_.size() < fontDepth_) commitFont();
+    if (fonts_.entryOpen() && stack_.size() < fonts_.entryDepth()) fonts_.endEntry(builder_);
     if (was == Dest::FontTable && st_->dest != Dest::FontTable) {
-      if (fontOpen_) commitFont();
+      fonts_.endEntry(builder_);
       resolveFonts();
     }
     styleDirty_ = true;
@@ -617,7 +361,7 @@ class Reader {
     if (p_ < end_ && *p_ == ' ') ++p_;
     const int param = static_cast<int>(negative ? -value : value);
 
-    const WordDef* def = Words().find(name);
+    const WordDef* def = FindControlWord(name);
     if (starred_) {
       // \*\word: skip the group unless the word is one this reader knows as harmless.
       starred_ = false;
@@ -691,12 +435,13 @@ class Reader {
         styleDirty_ = true;
         break;
       case Op::Colour:
-        style.colour = colourAt(hasParam ? param : 0);
+        style.colour = colours_.at(hasParam ? param : 0);
         styleDirty_ = true;
         break;
       case Op::Font:
         if (st_->dest == Dest::FontTable) {
-          beginFont(hasParam ? param : 0);
+          fonts_.endEntry(builder_);
+          fonts_.beginEntry(hasParam ? param : 0, stack_.size());
         } else {
           st_->fontNumber = hasParam ? param : -1;
           resolveFont(*st_);
@@ -725,33 +470,31 @@ class Reader {
         resolveFonts();
         break;
       case Op::DefaultFont:
-        deffNumber_ = hasParam ? param : 0;
+        fonts_.setDefault(hasParam ? param : 0);
         resolveFonts();
         break;
       case Op::FontTable:
         st_->dest = Dest::FontTable;
-        fontOpen_ = false;
+        fonts_.beginTable();
         break;
       case Op::ColourTable:
         st_->dest = Dest::ColourTable;
         colours_.clear();
-        colourSet_ = false;
-        red_ = green_ = blue_ = 0;
         break;
       case Op::Skip:
         st_->dest = Dest::Skip;
         break;
       case Op::Red:
+        if (st_->dest == Dest::ColourTable) colours_.setRed(hasParam ? param : 0);
+        break;
       case Op::Green:
+        if (st_->dest == Dest::ColourTable) colours_.setGreen(hasParam ? param : 0);
+        break;
       case Op::Blue:
-        if (st_->dest == Dest::ColourTable) {
-          const int v = std::clamp(hasParam ? param : 0, 0, 255);
-          (def.op == Op::Red ? red_ : def.op == Op::Green ? green_ : blue_) = v;
-          colourSet_ = true;
-        }
+        if (st_->dest == Dest::ColourTable) colours_.setBlue(hasParam ? param : 0);
         break;
       case Op::Charset:
-        if (st_->dest == Dest::FontTable && fontOpen_) fontCharset_ = hasParam ? param : 0;
+        if (st_->dest == Dest::FontTable) fonts_.setEntryCharset(hasParam ? param : 0);
         break;
       case Op::FootnoteMark:
         if (st_->dest == Dest::Text) {
@@ -783,43 +526,19 @@ class Reader {
     }
   }
 
-  // ---- font and colour tables --------------------------------------------------------------
+  // ---- fonts -------------------------------------------------------------------------------
 
   // A font table left open by its writer: the body has begun inside it.
   void leaveFontTable() {
-    if (fontOpen_) commitFont();
+    fonts_.endEntry(builder_);
     st_->dest = Dest::Text;
     resolveFonts();
   }
 
-  void beginFont(int number) {
-    if (fontOpen_) commitFont();
-    fontOpen_ = true;
-    fontNumber_ = number;
-    fontCharset_ = -1;
-    fontName_.clear();
-    fontDepth_ = stack_.size();
-  }
-
-  void commitFont() {
-    fontOpen_ = false;
-    std::string_view name = fontName_;
-    while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
-    while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
-    // \fcharset1 is "the default character set": a font without one reads the same way.
-    const std::uint16_t index = builder_.addFont(Font{std::string(name), fontCharset_ < 0 ? 1 : fontCharset_});
-    if (index == fontCharsets_.size()) fontCharsets_.push_back(fontCharset_);
-    fontIndex_[fontNumber_] = index;
-  }
-
   void resolveFont(State& s) const {
     s.fontsSeen = fontsChanges_;
-    auto it = fontIndex_.end();
-    if (s.fontNumber >= 0) it = fontIndex_.find(s.fontNumber);
-    if (it == fontIndex_.end()) it = fontIndex_.find(deffNumber_);  // unknown fonts read as the default
-    const std::uint16_t index = it != fontIndex_.end() ? it->second : 0;
+    const auto [index, charset] = fonts_.resolve(s.fontNumber);
     s.style.font = index;
-    const int charset = index < fontCharsets_.size() ? fontCharsets_[index] : -1;
     s.bytes = charset == kSymbolCharset ? &SymbolTextBytes(docPage_) : &TextBytes(CodePageOfCharset(charset, docPage_));
   }
 
@@ -836,19 +555,6 @@ class Reader {
     styleDirty_ = true;
   }
 
-  void commitColour() {
-    if (colours_.size() < kMaxColours) {
-      colours_.push_back(colourSet_ ? static_cast<Rgb>((red_ << 16) | (green_ << 8) | blue_) : kDefaultColour);
-    }
-    colourSet_ = false;
-    red_ = green_ = blue_ = 0;
-  }
-
-  Rgb colourAt(int index) const {
-    if (index <= 0 || static_cast<std::size_t>(index) >= colours_.size()) return kDefaultColour;
-    return colours_[static_cast<std::size_t>(index)];
-  }
-
   const unsigned char* p_;
   const unsigned char* end_;
   DocumentBuilder builder_;
@@ -862,20 +568,10 @@ class Reader {
   bool starred_ = false;           // \* at a group's start, waiting for its control word
   char32_t pendingHigh_ = 0;
 
-  int deffNumber_ = 0;
   int footnotes_ = 0;
-  std::map<int, std::uint16_t> fontIndex_;  // \f number -> index in Document::fonts()
+  FontTable fonts_;
   std::uint32_t fontsChanges_ = 0;
-  std::vector<int> fontCharsets_;                     // by font index; -1: none given
-  bool fontOpen_ = false;
-  int fontNumber_ = 0;
-  int fontCharset_ = -1;
-  std::size_t fontDepth_ = 0;
-  std::string fontName_;
-
-  std::vector<Rgb> colours_;
-  bool colourSet_ = false;
-  int red_ = 0, green_ = 0, blue_ = 0;
+  ColourTable colours_;
 
   StyleId style_ = 0;  // the interned style of st_->style while !styleDirty_
   bool styleDirty_ = true;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <stdexcept>
 
 namespace ravenlog {
@@ -22,15 +23,30 @@ TEST(ChannelForCode, ClassifiesEveryCodeOfTheTable) {
   }
 }
 
-TEST(ChannelTable, EveryPrefixOpensAParagraphAndEndsWithASpace) {
-  for (const ChannelInfo& info : ChannelTable) {
-    EXPECT_TRUE(info.prefix.starts_with("\\par")) << info.prefix;
-    EXPECT_TRUE(info.prefix.ends_with("\\cf" + std::to_string(info.colourSlot) + " ")) << info.prefix;
-    EXPECT_EQ(info.colourSlot, ChannelIndex(info.channel) + 1);
-    EXPECT_EQ(info.prefix.find("\\b") != std::string_view::npos, info.bold);
-    EXPECT_EQ(info.suffix, info.bold ? " \\b0\\cf0" : " \\cf0");
+TEST(ChannelTable, EveryChannelsCaptionSlotWeightAndLineFrame) {
+  const ChannelInfo expected[] = {
+      {Channel::System, "Системные", 1, true, "\\par\\b\\cf1 ", " \\b0\\cf0"},
+      {Channel::GeneralChat, "Общий чат", 2, false, "\\par\\cf2 ", " \\cf0"},
+      {Channel::Private, "Приват", 3, true, "\\par\\b\\cf3 ", " \\b0\\cf0"},
+      {Channel::TradeChat, "Торговый чат", 4, false, "\\par\\cf4 ", " \\cf0"},
+      {Channel::ClanChat, "Клановый чат", 5, false, "\\par\\cf5 ", " \\cf0"},
+      {Channel::AllianceChat, "Чат Альянса", 6, false, "\\par\\cf6 ", " \\cf0"},
+      {Channel::Combat, "Бой", 7, false, "\\par\\cf7 ", " \\cf0"},
+      {Channel::Other, "Остальное", 8, false, "\\par\\cf8 ", " \\cf0"},
+  };
+  ASSERT_EQ(ChannelTable.size(), std::size(expected));
+  for (std::size_t row = 0; row < ChannelTable.size(); ++row) {
+    const ChannelInfo& info = ChannelTable[row];
+    SCOPED_TRACE(expected[row].name);
+    EXPECT_EQ(info.channel, expected[row].channel);
+    EXPECT_EQ(ChannelIndex(info.channel), static_cast<int>(row));
+    EXPECT_EQ(&InfoOf(info.channel), &info);
+    EXPECT_EQ(info.name, expected[row].name);
+    EXPECT_EQ(info.colourSlot, expected[row].colourSlot);
+    EXPECT_EQ(info.bold, expected[row].bold);
+    EXPECT_EQ(info.prefix, expected[row].prefix);
+    EXPECT_EQ(info.suffix, expected[row].suffix);
   }
-  EXPECT_TRUE(ChannelTable[0].bold && ChannelTable[2].bold);
 }
 
 TEST(ChannelSettings, DefaultsShowEveryChannelInBlackAndLeaveSpareRowsEmpty) {

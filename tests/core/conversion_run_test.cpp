@@ -179,15 +179,19 @@ TEST(ConvertLogBytes, LargeLogsGiveTheSameResultAsOnePass) {
   const std::string_view lineEnds[] = {"\r\n", "\r", "\r\n", "\r\n"};
   std::string log;
   std::string expected;
+  std::vector<std::size_t> lineStart, entryStart;  // of every line in log and of its entry in expected
   std::size_t lines = 0;
   while (log.size() < (40u << 20)) {
-    const std::string text = "line " + std::to_string(lines) + (lines % 7 == 0 ? " {x}\\" : "") + "\nend";
+    const bool special = lines % 7 == 0;
+    const std::string number = std::to_string(lines);
+    const std::string text = "line " + number + (special ? " {x}\\" : "") + "\nend";
+    const std::string shown = "line " + number + (special ? " \\{x\\}\\\\" : "") + "\nend";
     const bool system = lines % 3 == 0;
+    lineStart.push_back(log.size());
+    entryStart.push_back(expected.size());
     log += (system ? "{52}" : "{67}") + text;
     log += lineEnds[lines % 4];
-    std::string escaped;
-    AppendEscapedRtf(escaped, text);
-    expected += system ? "\\par\\b\\cf1 " + escaped + " \\b0\\cf0" : "\\par\\cf4 " + escaped + " \\cf0";
+    expected += system ? "\\par\\b\\cf1 " + shown + " \\b0\\cf0" : "\\par\\cf4 " + shown + " \\cf0";
     ++lines;
   }
   RecordingProgress progress;
@@ -201,17 +205,14 @@ TEST(ConvertLogBytes, LargeLogsGiveTheSameResultAsOnePass) {
   EXPECT_EQ(progress.values.back(), static_cast<float>(2 * lines + 1));
 
   // A bad line late in the log: the message, then exactly the lines before it.
-  const std::size_t cut = log.size() * 3 / 4;
-  const std::size_t badLine = log.find("{", cut);
+  const std::size_t bad = lines * 3 / 4;
   std::string broken = log;
-  broken[badLine] = '#';
+  broken[lineStart[bad]] = '#';
   const ConversionResult failed = ConvertLogBytes(broken, Defaults(), progress);
   ASSERT_TRUE(failed.formatFailure);
   EXPECT_EQ(failed.lineCount, lines);
-  const std::size_t shownBefore = failed.failedLine - 1;
-  ConversionResult head = ConvertLogBytes(std::string_view(log).substr(0, badLine), Defaults(), progress);
-  EXPECT_EQ(head.lineCount, shownBefore);
-  EXPECT_TRUE(failed.body == FormatFailureBody() + head.body);
+  EXPECT_EQ(failed.failedLine, bad + 1);
+  EXPECT_TRUE(failed.body == kFailure + expected.substr(0, entryStart[bad]));
 }
 
 TEST(ConvertLogFile, WrapsTheBodyInTheDocument) {
@@ -223,9 +224,15 @@ TEST(ConvertLogFile, WrapsTheBodyInTheDocument) {
   const LogDocument document = ConvertLogFile(file, "C:\\logs\\chat.doc", settings, progress);
   ASSERT_FALSE(document.readFailure);
   EXPECT_EQ(document.lineCount, 2u);
-  EXPECT_EQ(document.rtf, BuildRtfDocument("C:\\logs\\chat.doc", 2,
-                                           ConvertLogBytes("{52}a\r\n{49}b\r\n", settings, progress).body,
-                                           settings));
+  std::string colours;
+  for (int row = 0; row < kChannelCount; ++row) colours += "\\red0\\green0\\blue0;";
+  EXPECT_EQ(std::string_view(document.rtf),
+            "{\\rtf1\\ansi\\ansicpg1251\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset204 MS Sans Serif;}"
+            "{\\f1\\fnil\\fcharset204 MS Sans Serif;}}{\\colortbl ;" +
+                colours + "}\\viewkind4\\uc1\\pard\\cf1\\lang1049\\f0\\fs24\\b\\cf1 " + Cp1251("Файл: ") +
+                "C:\\\\logs\\\\chat.doc" + Cp1251(" Строк: ") +
+                "2 \\b0\\cf0\\par\\par\\b\\cf1 a \\b0\\cf0\\par\\cf2 b \\cf0\\par }");
+  EXPECT_EQ(progress.values, std::vector<float>({1, 2, 14, 4, 5}));  // 1..N, 2N + 10, N + 2..2N + 1
 }
 
 TEST(ConvertLogFile, AnUnreadableLogShowsTheReasonInsideTheDocument) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "conversion/conversion_run.h"
 #include "test_support.h"
 
@@ -39,19 +41,33 @@ TEST(BuildRtfDocument, ExactDocumentOfASmallLog) {
                 "\\par\\b\\cf1 hi \\b0\\cf0\\par\\b\\cf3 " + Cp1251("тсс") + " \\b0\\cf0\\par }");
 }
 
+constexpr std::string_view kOpening =
+    "{\\rtf1\\ansi\\ansicpg1251\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset204 MS Sans Serif;}"
+    "{\\f1\\fnil\\fcharset204 MS Sans Serif;}}{\\colortbl ;";
+constexpr std::string_view kClosing = "}\\viewkind4\\uc1\\pard\\cf1\\lang1049\\f0\\fs24";
+
 TEST(BuildRtfHeader, FixedPartsAndTheColourTable) {
-  const std::string header = BuildRtfHeader(Defaults());
-  const std::string_view opening =
-      "{\\rtf1\\ansi\\ansicpg1251\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset204 MS Sans Serif;}"
-      "{\\f1\\fnil\\fcharset204 MS Sans Serif;}}{\\colortbl ;";
-  const std::string_view closing = "}\\viewkind4\\uc1\\pard\\cf1\\lang1049\\f0\\fs24";
-  EXPECT_EQ(opening.size(), 127u);
-  EXPECT_EQ(closing.size(), 41u);
-  EXPECT_EQ(header, std::string(opening) + Repeat("\\red0\\green0\\blue0;", 8) + std::string(closing));
+  EXPECT_EQ(BuildRtfHeader(Defaults()),
+            std::string(kOpening) + Repeat("\\red0\\green0\\blue0;", 8) + std::string(kClosing));
 
   ChannelSettings odd = Defaults();
   odd.at(7, 1) = "";  // texts go in unchanged, even empty ones
   EXPECT_NE(BuildRtfHeader(odd).find("\\red\\green0\\blue0;}"), std::string::npos);
+}
+
+TEST(BuildRtfHeader, RowsGoInOrderRedGreenBlue) {
+  // Row r is (r + 10, r + 20, r + 30): any swapped row or component shows.
+  ChannelSettings settings = Defaults();
+  for (int row = 0; row < kChannelCount; ++row) {
+    for (int column = 1; column <= 3; ++column) settings.at(row, column) = std::to_string(row + 10 * column);
+  }
+  settings.at(8, 1) = "99";  // rows past the channels are not in the table
+  const std::string header = BuildRtfHeader(settings);
+  EXPECT_EQ(header, std::string(kOpening) +
+                        "\\red10\\green20\\blue30;\\red11\\green21\\blue31;\\red12\\green22\\blue32;"
+                        "\\red13\\green23\\blue33;\\red14\\green24\\blue34;\\red15\\green25\\blue35;"
+                        "\\red16\\green26\\blue36;\\red17\\green27\\blue37;" +
+                        std::string(kClosing));
 }
 
 TEST(BuildInfoLine, EscapesAndEncodesThePath) {
@@ -70,8 +86,9 @@ TEST(BuildInfoLine, EscapesAndEncodesThePath) {
 }
 
 TEST(BuildRtfDocument, EmptyBodyIsHeaderInfoLineAndTrailer) {
-  const ChannelSettings settings = Defaults();
-  EXPECT_EQ(BuildRtfDocument("x", 0, "", settings), BuildRtfHeader(settings) + BuildInfoLine("x", 0) + "\\par }");
+  EXPECT_EQ(BuildRtfDocument("x", 0, "", Defaults()),
+            std::string(kOpening) + Repeat("\\red0\\green0\\blue0;", 8) + std::string(kClosing) +
+                "\\b\\cf1 " + Cp1251("Файл: ") + "x" + Cp1251(" Строк: ") + "0 \\b0\\cf0\\par\\par }");
 }
 
 TEST(AppendEscapedRtf, EscapesOnlyBackslashAndBraces) {

@@ -5,8 +5,10 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "common/utf8.h"
 #include "conversion/rtf_document.h"
 #include "tests/core/test_support.h"
 #include "tests/rtf/rtf_test_support.h"
@@ -152,6 +154,49 @@ TEST(WriterRange, KeepsTheStylesOfThePart) {
   EXPECT_EQ(test::RunWith(part, 0, "re").family, "Arial");
 }
 
+// Places inside a character or beyond the text move back onto the character or the document's
+// end: characters of one to four bytes, escaped ones, an empty paragraph inside and one at the end.
+class WriterRangeClamp : public ::testing::TestWithParam<RangeCase> {};
+
+TEST_P(WriterRangeClamp, ClampsThePlacesToCharactersAndTheDocument) {
+  DocumentBuilder b;
+  b.addFont(Font{"Arial", 204});
+  CharStyle bold;
+  bold.bold = true;
+  b.append("aЖ€", b.intern(CharStyle{}));  // bytes 0, 1-2, 3-5
+  b.append("\U0001F600b", b.intern(bold));  // 6-9, 10
+  b.endParagraph();
+  b.endParagraph();
+  b.append("x{}\\", b.intern(CharStyle{}));
+  b.endParagraph();
+  b.append("end", b.intern(bold));
+  b.endParagraph();
+  b.endParagraph();
+  const Document doc = b.finish();
+  ASSERT_EQ(doc.paragraphCount(), 5u);
+  const Document part = ReadRtf(WriteRtf(doc, GetParam().from, GetParam().to));
+  EXPECT_EQ(Plain(part), GetParam().text);
+}
+
+const RangeCase kClampRanges[] = {
+    {"InsideTwoAndThreeByteCharacters", {0, 2}, {0, 5}, "Ж"},
+    {"BothInsideOneFourByteCharacter", {0, 7}, {0, 9}, ""},
+    {"FromInsideAFourByteCharacter", {0, 8}, {0, 11}, "\U0001F600b"},
+    {"ParagraphEndToTheNextStart", {0, 11}, {1, 0}, ""},
+    {"ThroughAnEmptyParagraph", {0, 10}, {2, 1}, "b\n\nx"},
+    {"OffsetsInAnEmptyParagraph", {1, 3}, {1, 50}, ""},
+    {"FromAnEmptyParagraphPastItsEnd", {1, 5}, {3, 1}, "\nx{}\\\ne"},
+    {"EscapedCharacters", {2, 1}, {2, 4}, "{}\\"},
+    {"OffsetsPastParagraphEnds", {0, 40}, {2, 40}, "\n\nx{}\\"},
+    {"ToTheTrailingEmptyParagraph", {3, 1}, {4, 0}, "nd"},
+    {"ToBeyondTheLastParagraph", {3, 1}, {9, 0}, "nd\n"},
+    {"BothBeyondTheLastParagraph", {5, 3}, {9, 9}, ""},
+    {"WholeDocument", {0, 0}, {5, 0}, "aЖ€\U0001F600b\n\nx{}\\\nend\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Writer, WriterRangeClamp, ::testing::ValuesIn(kClampRanges),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ---- random documents ----------------------------------------------------------------------
 
 // Characters the writer treats differently: ASCII, escapes, Cyrillic, Windows-1252 letters,
@@ -208,27 +253,24 @@ TEST(WriterProperty, RandomRangesReadBackAsTheirText) {
   std::mt19937 random(7);
   for (int i = 0; i < 500; ++i) {
     const Document doc = RandomDocument(random);
-    const std::size_t count = doc.paragraphCount();
-    TextPos a{random() % (count + 1), random() % 40}, b{random() % (count + 1), random() % 40};
-    if (b < a) std::swap(a, b);
-    const Document part = ReadRtf(WriteRtf(doc, a, b));
-    // The expected text: the document's text between the clamped places, paragraph marks as '\n'.
-    auto clamp = [&](TextPos pos) {
-      if (pos.paragraph >= count) return TextPos{count, 0};
-      std::string_view t = doc.paragraphText(pos.paragraph);
-      std::size_t o = std::min(pos.offset, t.size());
-      while (o > 0 && o < t.size() && (static_cast<unsigned char>(t[o]) & 0xC0) == 0x80) --o;
-      return TextPos{pos.paragraph, o};
-    };
-    const TextPos from = clamp(a), to = clamp(b);
-    std::string expected;
-    for (std::size_t p = from.paragraph; p <= to.paragraph && p < count; ++p) {
-      std::string_view t = doc.paragraphText(p);
-      const std::size_t begin = p == from.paragraph ? from.offset : 0;
-      const std::size_t end = p == to.paragraph ? to.offset : t.size();
-      expected += t.substr(begin, end - begin);
-      if (p < to.paragraph) expected += '\n';
+    // Places on character boundaries (clamping has its own cases), each with its offset in the
+    // document's text written as every paragraph followed by '\n'.
+    std::string text;
+    std::vector<std::pair<TextPos, std::size_t>> places;
+    for (std::size_t p = 0; p < doc.paragraphCount(); ++p) {
+      const std::string_view t = doc.paragraphText(p);
+      for (std::size_t o = 0;; NextUtf8(t, o)) {
+        places.push_back({TextPos{p, o}, text.size() + o});
+        if (o >= t.size()) break;
+      }
+      text += t;
+      text += '\n';
     }
+    places.push_back({TextPos{doc.paragraphCount(), 0}, text.size()});
+    auto a = places[random() % places.size()], b = places[random() % places.size()];
+    if (b.first < a.first) std::swap(a, b);
+    const Document part = ReadRtf(WriteRtf(doc, a.first, b.first));
+    std::string expected = text.substr(a.second, b.second - a.second);
     // Reading drops a last empty paragraph, as it drops the one after a document's last \par.
     if (!expected.empty() && expected.back() == '\n') expected.pop_back();
     ASSERT_EQ(Plain(part), expected) << "document " << i;
