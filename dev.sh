@@ -3,13 +3,18 @@
 # ./dev.sh test   installs what is missing, builds and runs every test (also under sanitizers, and
 #                 every fuzz harness for a short while)
 # ./dev.sh bench  builds and runs the benchmarks
+# ./dev.sh tidy   builds with clang and runs clang-tidy (.clang-tidy) over the project's sources
+# RAVENLOG_JOBS sets the number of build and test jobs (default: one per CPU);
+# RAVENLOG_RTF_CORPUS_DIR the folder of other programs' RTF files (default: ../shared/rtf-corpus).
 set -euo pipefail
 cd "$(dirname "$0")"
 root=$(pwd)
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${RAVENLOG_JOBS:-$(nproc 2>/dev/null || echo 2)}
+corpus=${RAVENLOG_RTF_CORPUS_DIR:-$root/../shared/rtf-corpus}
 
 packages=(cmake make g++ pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev
-          clang libclang-rt-dev fonts-dejavu-core fonts-liberation qt6-translations-l10n)
+          clang libclang-rt-dev clang-format clang-tidy fonts-dejavu-core fonts-liberation
+          qt6-translations-l10n)
 
 install_missing() {
   local missing=() p
@@ -33,7 +38,14 @@ install_missing() {
 # build DIR [cmake options...]; BUILD_TARGET limits what is built
 build() {
   local dir=$1; shift
-  cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
+  mkdir -p "$dir"
+  # Quiet unless it fails: then the whole configure output, which holds the error.
+  if ! cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=Release -DRAVENLOG_RTF_CORPUS_DIR="$corpus" "$@" \
+      >"$dir/configure.log" 2>&1; then
+    cat "$dir/configure.log" >&2
+    echo "Configuring $dir failed (log: $dir/configure.log)." >&2
+    return 1
+  fi
   cmake --build "$dir" -j "$jobs" ${BUILD_TARGET:+--target "$BUILD_TARGET"}
 }
 
@@ -48,13 +60,28 @@ run_fuzzers() {
     work="$root/build/fuzz/corpus/$name"
     mkdir -p "$work"
     local seeds=("$work" "$root/tests/fuzz/seeds/$name")
-    if [ "$name" = rtf_reader ] && [ -d "$root/../shared/rtf-corpus" ]; then
-      seeds+=("$root/../shared/rtf-corpus")
+    if [ "$name" = rtf_reader ] && [ -d "$corpus" ]; then
+      seeds+=("$corpus")
     fi
     echo "== fuzz $name for ${seconds}s"
     "$harness" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
       -print_final_stats=1 "${seeds[@]}" 2>&1 | tail -n 12
   done
+}
+
+# run_tidy BUILD_DIR: clang-tidy on every project source in the build's compile database. A
+# header's findings are shown once, not once for each file that includes it.
+run_tidy() {
+  local status=0
+  run-clang-tidy -p "$1" -j "$jobs" -quiet "^$root/(common|conversion|rtf|settings|ui|tests|tools|bench)/" \
+    >"$1/tidy.log" 2>&1 || status=$?
+  sed 's/\x1b\[[0-9;]*m//g' "$1/tidy.log" | awk '
+    /^clang-tidy/ || /^[0-9]+ warnings? (and [0-9]+ errors? )?generated/ || /^Suppressed [0-9]+ warnings/ ||
+      /^Use -header-filter/ || /^Use -system-headers/ { next }
+    /^[^ ].*:[0-9]+:[0-9]+: (warning|error): / { skip = ($0 in seen); seen[$0] = 1; if (!skip) found++ }
+    !skip { print }
+    END { printf "clang-tidy: %d finding(s)\n", found }'
+  return "$status"
 }
 
 case "${1:-}" in
@@ -81,8 +108,13 @@ case "${1:-}" in
     build "$root/build/release"
     "$root/bench/measure.sh" "$root/build/release"
     ;;
+  tidy)
+    install_missing
+    CC=clang CXX=clang++ build "$root/build/tidy" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
+    run_tidy "$root/build/tidy"
+    ;;
   *)
-    echo "usage: $0 run|test|bench" >&2
+    echo "usage: $0 run|test|bench|tidy" >&2
     exit 2
     ;;
 esac

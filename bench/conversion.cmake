@@ -1,5 +1,5 @@
 # Benchmarks of the conversion.
 add_executable(bench_conversion bench_conversion.cpp)
-target_link_libraries(bench_conversion PRIVATE ravenlog_core ravenlog_warnings benchmark::benchmark)
+target_link_libraries(bench_conversion PRIVATE ravenlog_core ravenlog_build_flags benchmark::benchmark)
 target_compile_definitions(bench_conversion PRIVATE RAVENLOG_GENLOG="$<TARGET_FILE:ravenlog-genlog>")
 add_dependencies(bench_conversion ravenlog-genlog)

@@ -100,7 +100,9 @@ std::string Plain(const Document& doc) {
 TEST(Corpus, ReadsEveryFileAndRecoversItsWords) {
   const fs::path dir = RAVENLOG_RTF_CORPUS_DIR;
   std::error_code ec;
-  if (!fs::is_directory(dir, ec)) GTEST_SKIP() << "no corpus at " << dir;
+  if (!fs::is_directory(dir, ec)) {
+    GTEST_SKIP() << "skipped: no corpus at " << dir.string() << " (CMake cache variable RAVENLOG_RTF_CORPUS_DIR)";
+  }
   std::vector<fs::path> files;
   for (const auto& entry : fs::directory_iterator(dir)) {
     if (entry.path().extension() == ".rtf") files.push_back(entry.path());

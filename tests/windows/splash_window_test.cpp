@@ -61,24 +61,29 @@ TEST_F(SplashWindowTest, IsABorderlessSplashOfThePictureSize) {
 }
 
 TEST_F(SplashWindowTest, TimerGivesWayToTheMainWindowOnce) {
-  QPointer<SplashWindow> splash = start(30);
+  constexpr int kIntervalMs = 30;
+  QPointer<SplashWindow> splash = start(kIntervalMs);
   ASSERT_TRUE(QTest::qWaitFor([] { return !TopLevel<MainWindow>().empty(); }, 5000));
-  QTest::qWait(150);
-  EXPECT_TRUE(splash.isNull());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return splash.isNull(); }, 5000));
+  // "Once" is about something that must not happen, so there is nothing to wait for: a few more
+  // intervals pass in which a second tick would open a second window.
+  QTest::qWait(5 * kIntervalMs);
   ASSERT_EQ(TopLevel<MainWindow>().size(), 1u);
   EXPECT_TRUE(TopLevel<MainWindow>()[0]->isVisible());
 }
 
 TEST_F(SplashWindowTest, ClickInTheUpperLeftAreaLeavesAtOnceAndTheTimerNeverFires) {
+  constexpr int kIntervalMs = 100;
   const QPoint inside[] = {{8, 8}, {90, 60}, {176, 128}};
   for (const QPoint& pos : inside) {
     SCOPED_TRACE(pos.x());
-    QPointer<SplashWindow> splash = start(100);
+    QPointer<SplashWindow> splash = start(kIntervalMs);
     clickAt(splash, pos);
     ASSERT_EQ(TopLevel<MainWindow>().size(), 1u);
     EXPECT_TRUE(TopLevel<MainWindow>()[0]->isVisible());
-    QTest::qWait(200);  // past the interval
-    EXPECT_TRUE(splash.isNull());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return splash.isNull(); }, 5000));
+    // The timer must not fire: nothing to wait for, so twice its interval passes before looking.
+    QTest::qWait(2 * kIntervalMs);
     EXPECT_EQ(TopLevel<MainWindow>().size(), 1u);
     testing::CloseAllWindows();
   }
