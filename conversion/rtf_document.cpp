@@ -20,7 +20,7 @@ void AppendTextAsCp1251(std::string& out, std::string_view utf8) {
       out.push_back(static_cast<char>(c));
       continue;
     }
-    const int byte = EncodeCp1251(c);
+    const int byte = EncodeByte(CodePage::Cp1251, c);
     if (byte >= 0) {
       out.push_back(static_cast<char>(byte));
       continue;

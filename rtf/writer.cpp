@@ -92,7 +92,7 @@ constexpr std::size_t kChunk = 1 << 16;
 constexpr std::size_t kMaxExpansion = 5;
 
 // Writes text (UTF-8) as RTF in a code page: escapes, \'hh, \uN?.
-void WriteText(Out& out, std::string_view text, const ByteEncoder& encoder) {
+void WriteText(Out& out, std::string_view text, const CodePageEncoder& encoder) {
   std::size_t i = 0;
   while (i < text.size()) {
     const std::size_t chunkEnd = std::min(text.size(), i + kChunk);
@@ -237,7 +237,7 @@ std::string Write(const Document& d, TextPos from, TextPos to) {
       if (real) {
         // A ';' would end the name early: write it as a hex byte, which the name keeps.
         const std::string& family = d.fonts()[font].family;
-        const ByteEncoder& encoder = EncoderFor(CodePageOfCharset(charset, CodePage::Cp1251));
+        const CodePageEncoder& encoder = EncoderFor(CodePageOfCharset(charset, CodePage::Cp1251));
         std::size_t start = 0;
         for (std::size_t semi; (semi = family.find(';', start)) != std::string::npos; start = semi + 1) {
           WriteText(out, std::string_view(family).substr(start, semi - start), encoder);
