@@ -8,28 +8,17 @@
 #include <vector>
 
 #include "common/memory_hint.h"
+#include "common/rtf_escape.h"
 #include "rtf/code_tables.h"
 
 namespace ravenlog::rtf {
 namespace {
 
-// The most characters WriteDecimal writes: a sign and 19 digits.
-constexpr std::size_t kMaxDecimal = 20;
-
-// Writes v in decimal at p and returns the end of what was written.
-char* WriteDecimal(char* p, long long v) {
-  char digits[kMaxDecimal];
-  int k = 0;
-  const bool negative = v < 0;
-  unsigned long long u = negative ? 0ull - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
-  do {
-    digits[k++] = static_cast<char>('0' + u % 10);
-    u /= 10;
-  } while (u != 0);
-  if (negative) *p++ = '-';
-  while (k > 0) *p++ = digits[--k];
-  return p;
-}
+using ravenlog::detail::IsRtfSpecial;
+using ravenlog::detail::kMaxDecimal;
+using ravenlog::detail::WriteDecimal;
+using ravenlog::detail::WriteEscapedSpecial;
+using ravenlog::detail::WriteUnicodeEscape;
 
 // The output grows through a raw pointer: appending a few bytes per character through
 // std::string::append would cost a call and a capacity check each.
@@ -67,25 +56,6 @@ class Out {
 
 constexpr char kHex[] = "0123456789abcdef";
 
-// Writes "\uN?" for a code point outside the run's code page; beyond the BMP as a surrogate pair.
-char* WriteUnicode(char* p, char32_t cp) {
-  auto one = [&p](int unit) {
-    const int n = unit > 32767 ? unit - 65536 : unit;  // RTF takes a signed 16-bit number
-    *p++ = '\\';
-    *p++ = 'u';
-    p = WriteDecimal(p, n);
-    *p++ = '?';
-  };
-  if (cp > 0xFFFF) {
-    cp -= 0x10000;
-    one(static_cast<int>(0xD800 + (cp >> 10)));
-    one(static_cast<int>(0xDC00 + (cp & 0x3FF)));
-  } else {
-    one(static_cast<int>(cp));
-  }
-  return p;
-}
-
 // Bytes of a UTF-8 text handled per chunk, so that the worst-case room asked for stays small.
 constexpr std::size_t kChunk = 1 << 16;
 // The most output bytes one input byte can need ("\tab " for a TAB).
@@ -103,14 +73,13 @@ void WriteText(Out& out, std::string_view text, const CodePageEncoder& encoder) 
         ++i;
         if (c >= 0x20 && c != '\\' && c != '{' && c != '}') {
           *p++ = static_cast<char>(c);
-        } else if (c == '\\' || c == '{' || c == '}') {
-          *p++ = '\\';
-          *p++ = static_cast<char>(c);
+        } else if (IsRtfSpecial(static_cast<char>(c))) {
+          p = WriteEscapedSpecial(p, static_cast<char>(c));
         } else if (c == '\t') {
           std::memcpy(p, "\\tab ", 5);
           p += 5;
         } else if (c != 0) {
-          p = WriteUnicode(p, c);
+          p = WriteUnicodeEscape(p, c);
         }
         continue;
       }
@@ -133,7 +102,7 @@ void WriteText(Out& out, std::string_view text, const CodePageEncoder& encoder) 
         p[3] = kHex[b & 15];
         p += 4;
       } else {
-        p = WriteUnicode(p, cp);
+        p = WriteUnicodeEscape(p, cp);
       }
     }
     out.advance(p);
