@@ -2,13 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
 
-#include "common/file_errors.h"
+#include "common/file_read.h"
 #include "common/memory_hint.h"
 #include "common/parallel.h"
 #include "conversion/rtf_document.h"
@@ -236,22 +234,6 @@ ConversionResult Convert(std::string_view log, const ChannelSettings& settings, 
   return result;
 }
 
-std::error_code LastError() { return std::error_code(errno != 0 ? errno : EIO, std::generic_category()); }
-
-using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
-
-File Open(const std::filesystem::path& file) {
-  errno = 0;
-  return File(std::fopen(file.c_str(), "rb"), &std::fclose);
-}
-
-// Reads [offset, offset + length) of a file through its own stream; false when it came short.
-bool ReadRange(const std::filesystem::path& file, std::size_t offset, char* out, std::size_t length) {
-  File stream = Open(file);
-  if (!stream || std::fseek(stream.get(), static_cast<long>(offset), SEEK_SET) != 0) return false;
-  return std::fread(out, 1, length, stream.get()) == length;
-}
-
 }  // namespace
 
 ConversionResult ConvertLogBytes(std::string_view log, const ChannelSettings& settings,
@@ -260,62 +242,6 @@ ConversionResult ConvertLogBytes(std::string_view log, const ChannelSettings& se
   ConversionResult result = Convert(log, settings, progress, nullptr, body);
   result.body = body.str();
   return result;
-}
-
-std::optional<ReadFailure> ReadWholeFile(const std::filesystem::path& file, ByteBuffer& bytes) {
-  bytes.release();
-  std::error_code ec;
-  if (std::filesystem::is_directory(file, ec)) {
-    const std::error_code code = std::make_error_code(std::errc::is_a_directory);
-    return ReadFailure{code, RussianReason(code)};
-  }
-  File stream = Open(file);
-  if (!stream) {
-    const std::error_code code = LastError();
-    return ReadFailure{code, RussianReason(code)};
-  }
-  const auto expected = static_cast<std::size_t>(std::filesystem::file_size(file, ec));
-  if (ec) return ReadFailure{ec, RussianReason(ec)};
-
-  // A large log is read in parts at once, each through its own stream; the stream above then
-  // reads on from the end, since the game may still be writing the log.
-  bytes.reserve(expected + 1);
-  bytes.resizeUninitialized(expected);
-  const unsigned parts = WorkerCount(expected);
-  bool complete = true;
-  if (parts > 1) {
-    std::vector<char> ok(parts, 0);
-    const std::size_t step = expected / parts;
-    ParallelFor(parts, [&](std::size_t i) {
-      const std::size_t from = step * i;
-      const std::size_t to = i + 1 == parts ? expected : step * (i + 1);
-      ok[i] = ReadRange(file, from, bytes.data() + from, to - from);
-    });
-    complete = std::all_of(ok.begin(), ok.end(), [](char b) { return b != 0; }) &&
-               std::fseek(stream.get(), static_cast<long>(expected), SEEK_SET) == 0;
-  } else {
-    complete = std::fread(bytes.data(), 1, expected, stream.get()) == expected;
-  }
-  if (!complete) {
-    // The file shrank or failed part of the way: read it again in one go from its start.
-    if (std::ferror(stream.get()) || std::fseek(stream.get(), 0, SEEK_SET) != 0) {
-      const std::error_code code = LastError();
-      return ReadFailure{code, RussianReason(code)};
-    }
-    bytes.clear();
-  }
-  std::array<char, 64 * 1024> probe;
-  for (;;) {
-    const std::size_t got = std::fread(probe.data(), 1, probe.size(), stream.get());
-    bytes.append(std::string_view(probe.data(), got));
-    if (got < probe.size()) break;
-  }
-  if (std::ferror(stream.get())) {
-    const std::error_code code = LastError();
-    bytes.release();
-    return ReadFailure{code, RussianReason(code)};
-  }
-  return std::nullopt;
 }
 
 LogDocument ConvertLogFile(const std::filesystem::path& file, std::string_view pathUtf8,
