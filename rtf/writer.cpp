@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "common/memory_hint.h"
+#include "common/byte_buffer.h"
 #include "common/rtf_escape.h"
 #include "rtf/code_tables.h"
 
@@ -20,39 +20,14 @@ using ravenlog::detail::WriteDecimal;
 using ravenlog::detail::WriteEscapedSpecial;
 using ravenlog::detail::WriteUnicodeEscape;
 
-// The output grows through a raw pointer: appending a few bytes per character through
-// std::string::append would cost a call and a capacity check each.
-class Out {
- public:
-  explicit Out(std::size_t estimate) { grow(std::max<std::size_t>(estimate, 256)); }
-  // Room for at least `bytes` more; the pointer stays valid until the next call.
-  char* room(std::size_t bytes) {
-    if (n_ + bytes > s_.size()) grow(std::max(s_.size() + s_.size() / 2, n_ + bytes));
-    return s_.data() + n_;
-  }
-  void advance(char* to) { n_ = static_cast<std::size_t>(to - s_.data()); }
-  void add(std::string_view text) {
-    char* p = room(text.size());
-    std::memcpy(p, text.data(), text.size());
-    n_ += text.size();
-  }
-  void addNumber(long long v) { advance(WriteDecimal(room(kMaxDecimal), v)); }
-  std::string take() {
-    s_.resize(n_);
-    return std::move(s_);
-  }
+// The output is written through a raw pointer into room asked for beforehand, since appending a
+// few bytes per character would cost a call and a capacity check each. CommitTo then adds what
+// was written from the room's start (the buffer's end) up to `to`.
+void CommitTo(ByteBuffer& out, const char* to) {
+  out.commit(static_cast<std::size_t>(to - (out.data() + out.size())));
+}
 
- private:
-  void grow(std::size_t size) {
-    s_.reserve(size);
-    // A whole million-line document is a few hundred MB: huge pages save most page faults.
-    AdviseHugePages(s_.data(), s_.capacity());
-    s_.resize(size);
-  }
-
-  std::string s_;
-  std::size_t n_ = 0;
-};
+void AppendNumber(ByteBuffer& out, long long v) { CommitTo(out, WriteDecimal(out.room(kMaxDecimal), v)); }
 
 constexpr char kHex[] = "0123456789abcdef";
 
@@ -62,7 +37,7 @@ constexpr std::size_t kChunk = 1 << 16;
 constexpr std::size_t kMaxExpansion = 5;
 
 // Writes text (UTF-8) as RTF in a code page: escapes, \'hh, \uN?.
-void WriteText(Out& out, std::string_view text, const CodePageEncoder& encoder) {
+void WriteText(ByteBuffer& out, std::string_view text, const CodePageEncoder& encoder) {
   std::size_t i = 0;
   while (i < text.size()) {
     const std::size_t chunkEnd = std::min(text.size(), i + kChunk);
@@ -105,7 +80,7 @@ void WriteText(Out& out, std::string_view text, const CodePageEncoder& encoder) 
         p = WriteUnicodeEscape(p, cp);
       }
     }
-    out.advance(p);
+    CommitTo(out, p);
   }
 }
 
@@ -147,7 +122,7 @@ int WrittenCharset(const Document& d, std::size_t font) {
   return charset == kSymbolCharset ? 1 : charset;
 }
 
-std::string Write(const Document& d, TextPos from, TextPos to) {
+ByteBuffer Write(const Document& d, TextPos from, TextPos to) {
   // Gather the styles in use, then the fonts and colours they need.
   std::vector<bool> styleUsed(d.styles().size(), false);
   std::size_t textBytes = 0, pieces = 0, marks = 0;
@@ -190,19 +165,20 @@ std::string Write(const Document& d, TextPos from, TextPos to) {
   }
 
   // Cyrillic takes two UTF-8 bytes and four of RTF ("\'e0"): about twice the text.
-  Out out(256 + fontOrder.size() * 64 + colours.size() * 24 + textBytes * 2 + pieces * 12 + marks * 6);
-  out.add("{\\rtf1\\ansi\\ansicpg1251\\deff0");
+  ByteBuffer out;
+  out.reserve(256 + fontOrder.size() * 64 + colours.size() * 24 + textBytes * 2 + pieces * 12 + marks * 6);
+  out.append("{\\rtf1\\ansi\\ansicpg1251\\deff0");
   if (!fontOrder.empty()) {
-    out.add("{\\fonttbl");
+    out.append("{\\fonttbl");
     for (std::size_t n = 0; n < fontOrder.size(); ++n) {
       const std::size_t font = fontOrder[n];
       const bool real = font < d.fonts().size();
       const int charset = WrittenCharset(d, font);
-      out.add("{\\f");
-      out.addNumber(static_cast<long long>(n));
-      out.add("\\fnil\\fcharset");
-      out.addNumber(charset);
-      out.add(" ");
+      out.append("{\\f");
+      AppendNumber(out, static_cast<long long>(n));
+      out.append("\\fnil\\fcharset");
+      AppendNumber(out, charset);
+      out.append(" ");
       if (real) {
         // A ';' would end the name early: write it as a hex byte, which the name keeps.
         const std::string& family = d.fonts()[font].family;
@@ -210,28 +186,28 @@ std::string Write(const Document& d, TextPos from, TextPos to) {
         std::size_t start = 0;
         for (std::size_t semi; (semi = family.find(';', start)) != std::string::npos; start = semi + 1) {
           WriteText(out, std::string_view(family).substr(start, semi - start), encoder);
-          out.add("\\'3b");
+          out.append("\\'3b");
         }
         WriteText(out, std::string_view(family).substr(start), encoder);
       }
-      out.add(";}");
+      out.append(";}");
     }
-    out.add("}");
+    out.append("}");
   }
   if (!colours.empty()) {
-    out.add("{\\colortbl ;");
+    out.append("{\\colortbl ;");
     for (Rgb rgb : colours) {
-      out.add("\\red");
-      out.addNumber((rgb >> 16) & 0xFF);
-      out.add("\\green");
-      out.addNumber((rgb >> 8) & 0xFF);
-      out.add("\\blue");
-      out.addNumber(rgb & 0xFF);
-      out.add(";");
+      out.append("\\red");
+      AppendNumber(out, (rgb >> 16) & 0xFF);
+      out.append("\\green");
+      AppendNumber(out, (rgb >> 8) & 0xFF);
+      out.append("\\blue");
+      AppendNumber(out, rgb & 0xFF);
+      out.append(";");
     }
-    out.add("}");
+    out.append("}");
   }
-  out.add("\r\n\\viewkind4\\uc1\\pard\\plain ");
+  out.append("\r\n\\viewkind4\\uc1\\pard\\plain ");
 
   Written cur;
   ForEachPiece(
@@ -262,22 +238,22 @@ std::string Write(const Document& d, TextPos from, TextPos to) {
           number(static_cast<std::size_t>(w.size));
         }
         if (p != start) *p++ = ' ';
-        out.advance(p);
+        CommitTo(out, p);
         cur = w;
         WriteText(out, text, EncoderFor(t.page));
       },
-      [&] { out.add("\\par\r\n"); });
-  out.add("}");
-  return out.take();
+      [&] { out.append("\\par\r\n"); });
+  out.append("}");
+  return out;
 }
 
 }  // namespace
 
-std::string WriteRtf(const Document& document) {
+ByteBuffer WriteRtf(const Document& document) {
   return Write(document, TextPos{0, 0}, TextPos{document.paragraphCount(), 0});
 }
 
-std::string WriteRtf(const Document& document, TextPos from, TextPos to) {
+ByteBuffer WriteRtf(const Document& document, TextPos from, TextPos to) {
   from = Clamp(document, from);
   to = Clamp(document, to);
   if (to < from) to = from;

@@ -48,14 +48,14 @@ Document Fixture() {
 
 TEST(Writer, RoundTripKeepsTheContent) {
   const Document doc = Fixture();
-  const std::string rtf = WriteRtf(doc);
+  const std::string rtf = WriteRtf(doc).take();
   const Document back = ReadRtf(rtf);
   EXPECT_TRUE(SameContent(back, doc)) << rtf << "\n---\n" << Plain(back);
   EXPECT_EQ(back.paragraphCount(), 5u);
 }
 
 TEST(Writer, WritesCompactSevenBitRtf) {
-  const std::string rtf = WriteRtf(Fixture());
+  const std::string rtf = WriteRtf(Fixture()).take();
   EXPECT_EQ(rtf.rfind("{\\rtf1\\ansi\\ansicpg1251\\deff0{\\fonttbl", 0), 0u) << rtf;
   EXPECT_EQ(rtf.back(), '}');
   for (unsigned char c : rtf) ASSERT_LT(c, 0x80) << rtf;
@@ -85,7 +85,7 @@ TEST(Writer, RoundTripOfAConvertedDocument) {
 
 TEST(Writer, EmptyDocument) {
   const Document empty = DocumentBuilder().finish();
-  const std::string rtf = WriteRtf(empty);
+  const std::string rtf = WriteRtf(empty).take();
   EXPECT_EQ(ReadRtf(rtf).paragraphCount(), 0u) << rtf;
   EXPECT_EQ(ReadRtf(WriteRtf(empty, {3, 4}, {9, 9})).paragraphCount(), 0u);
 }
@@ -198,7 +198,7 @@ TEST(WriterProperty, RandomDocumentsSurviveTheRoundTrip) {
   std::mt19937 random(20240611);
   for (int i = 0; i < 2000; ++i) {
     const Document doc = RandomDocument(random);
-    const std::string rtf = WriteRtf(doc);
+    const std::string rtf = WriteRtf(doc).take();
     const Document back = ReadRtf(rtf);
     ASSERT_TRUE(SameContent(back, doc)) << "document " << i << ":\n" << rtf << "\n---\n" << Plain(back);
   }

@@ -98,7 +98,7 @@ bool IsWordChar(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
 // into a QByteArray up front costs a third of a second, so it is copied when a paste asks for it.
 class SelectionMimeData : public QMimeData {
  public:
-  void setRtf(std::string rtf) { rtf_ = std::move(rtf); }
+  void setRtf(ByteBuffer rtf) { rtf_ = std::move(rtf); }
 
   QStringList formats() const override {
     QStringList list = QMimeData::formats();
@@ -119,7 +119,7 @@ class SelectionMimeData : public QMimeData {
   static inline const QString kRtfTypes[2] = {QStringLiteral("text/rtf"),
                                               QStringLiteral("application/rtf")};
   static bool IsRtf(const QString& type) { return type == kRtfTypes[0] || type == kRtfTypes[1]; }
-  std::string rtf_;
+  ByteBuffer rtf_;
 };
 
 }  // namespace
@@ -602,7 +602,7 @@ void RichTextView::setDocument(rtf::Document document) {
   emit contentChanged();
 }
 
-std::string RichTextView::toRtf() const { return rtf::WriteRtf(d_->document); }
+std::string RichTextView::toRtf() const { return rtf::WriteRtf(d_->document).take(); }
 
 const rtf::Document& RichTextView::document() const { return d_->document; }
 

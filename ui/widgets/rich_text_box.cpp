@@ -115,7 +115,7 @@ std::string RichTextBox::toRtf() const {
   }
   // The last block always exists; close it even when empty so that blank lines survive.
   builder.endParagraph();
-  return rtf::WriteRtf(builder.finish());
+  return rtf::WriteRtf(builder.finish()).take();
 }
 
 }  // namespace ravenlog
