@@ -102,7 +102,7 @@ namespace {
 
 // The style of every byte of a paragraph, resolved so that two documents compare by value.
 struct ResolvedStyle {
-  Rgb colour;
+  TextColour colour;
   std::string_view family;
   std::uint16_t size;
   bool bold, italic, underline;

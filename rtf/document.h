@@ -7,18 +7,21 @@
 #include <string>
 #include <string_view>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "common/byte_buffer.h"
+#include "common/colour.h"
 
 namespace ravenlog::rtf {
 
-// 0xRRGGBB, or kDefaultColour for the view's default text colour (entry 0 of the colour table).
-using Rgb = std::uint32_t;
-inline constexpr Rgb kDefaultColour = 0xFF000000u;
+// A colour of its own, or kDefaultColour for the view's default text colour (entry 0 of the
+// colour table).
+using TextColour = std::optional<Colour>;
+inline constexpr TextColour kDefaultColour = std::nullopt;
 
 struct CharStyle {
-  Rgb colour = kDefaultColour;
+  TextColour colour = kDefaultColour;
   std::uint16_t font = 0;             // index into Document::fonts(); 0 when the table is empty
   std::uint16_t sizeHalfPoints = 24;  // RTF's default, 12 pt
   bool bold = false;
@@ -26,6 +29,8 @@ struct CharStyle {
   bool underline = false;
   bool operator==(const CharStyle&) const = default;
 };
+// Styles are interned by value and stored once per style; keep them a few bytes.
+static_assert(sizeof(CharStyle) <= 12);
 
 struct Font {
   std::string family;  // UTF-8, without the trailing ';'

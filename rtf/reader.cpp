@@ -838,13 +838,13 @@ class Reader {
 
   void commitColour() {
     if (colours_.size() < kMaxColours) {
-      colours_.push_back(colourSet_ ? static_cast<Rgb>((red_ << 16) | (green_ << 8) | blue_) : kDefaultColour);
+      colours_.push_back(colourSet_ ? TextColour(Colour{red_, green_, blue_}) : kDefaultColour);
     }
     colourSet_ = false;
     red_ = green_ = blue_ = 0;
   }
 
-  Rgb colourAt(int index) const {
+  TextColour colourAt(int index) const {
     if (index <= 0 || static_cast<std::size_t>(index) >= colours_.size()) return kDefaultColour;
     return colours_[static_cast<std::size_t>(index)];
   }
@@ -873,9 +873,9 @@ class Reader {
   std::size_t fontDepth_ = 0;
   std::string fontName_;
 
-  std::vector<Rgb> colours_;
+  std::vector<TextColour> colours_;
   bool colourSet_ = false;
-  int red_ = 0, green_ = 0, blue_ = 0;
+  std::uint8_t red_ = 0, green_ = 0, blue_ = 0;
 
   StyleId style_ = 0;  // the interned style of st_->style while !styleDirty_
   bool styleDirty_ = true;

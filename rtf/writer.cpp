@@ -137,8 +137,8 @@ ByteBuffer Write(const Document& d, TextPos from, TextPos to) {
 
   std::vector<std::size_t> fontNumber(d.fonts().size() + 1, SIZE_MAX);  // last: "no such font"
   std::vector<std::size_t> fontOrder;                                  // font index per \f number
-  std::unordered_map<Rgb, std::size_t> colourIndex;
-  std::vector<Rgb> colours;
+  std::unordered_map<std::uint32_t, std::size_t> colourIndex;  // by 0xRRGGBB
+  std::vector<Colour> colours;
   struct Target {
     Written w;
     CodePage page;
@@ -154,9 +154,8 @@ ByteBuffer Write(const Document& d, TextPos from, TextPos to) {
     }
     std::size_t colour = 0;
     if (s.colour != kDefaultColour) {
-      const Rgb rgb = s.colour & 0xFFFFFFu;
-      auto [it, added] = colourIndex.try_emplace(rgb, colours.size() + 1);
-      if (added) colours.push_back(rgb);
+      auto [it, added] = colourIndex.try_emplace(s.colour->rgb(), colours.size() + 1);
+      if (added) colours.push_back(*s.colour);
       colour = it->second;
     }
     const int charset = WrittenCharset(d, font);
@@ -196,13 +195,13 @@ ByteBuffer Write(const Document& d, TextPos from, TextPos to) {
   }
   if (!colours.empty()) {
     out.append("{\\colortbl ;");
-    for (Rgb rgb : colours) {
+    for (const Colour colour : colours) {
       out.append("\\red");
-      AppendNumber(out, (rgb >> 16) & 0xFF);
+      AppendNumber(out, colour.red);
       out.append("\\green");
-      AppendNumber(out, (rgb >> 8) & 0xFF);
+      AppendNumber(out, colour.green);
       out.append("\\blue");
-      AppendNumber(out, rgb & 0xFF);
+      AppendNumber(out, colour.blue);
       out.append(";");
     }
     out.append("}");

@@ -133,8 +133,8 @@ std::optional<FileError> SaveChannelSettings(ChannelSettings& settings,
   return std::nullopt;
 }
 
-std::string ColorRed(std::uint32_t colour) { return std::to_string(colour & 0xFFu); }
-std::string ColorGreen(std::uint32_t colour) { return std::to_string((colour & 0xFF00u) / 256u); }
-std::string ColorBlue(std::uint32_t colour) { return std::to_string((colour & 0xFF0000u) / 65536u); }
+std::string ColorRed(Colour colour) { return std::to_string(colour.red); }
+std::string ColorGreen(Colour colour) { return std::to_string(colour.green); }
+std::string ColorBlue(Colour colour) { return std::to_string(colour.blue); }
 
 }  // namespace ravenlog

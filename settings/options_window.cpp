@@ -129,8 +129,9 @@ void OptionsWindow::load() {
     const int red = ComponentForDisplay(settings_.at(i, 1));
     const int green = ComponentForDisplay(settings_.at(i, 2));
     const int blue = ComponentForDisplay(settings_.at(i, 3));
-    swatchColour_[i] = static_cast<std::uint32_t>(red + 256 * green + 65536 * blue);
-    SetBackground(lbl11_[i], ColourFromValue(swatchColour_[i]));
+    swatchColour_[i] = Colour{static_cast<std::uint8_t>(red), static_cast<std::uint8_t>(green),
+                              static_cast<std::uint8_t>(blue)};
+    SetBackground(lbl11_[i], QColorOf(swatchColour_[i]));
     SetBackground(lbl1_[i], Qt::white);
     SetBackground(check_[i], Qt::white);
     check_[i]->setChecked(FlagShown(settings_.at(i, 0)));
@@ -145,10 +146,10 @@ void OptionsWindow::checkClicked(int) {
 
 void OptionsWindow::swatchClicked(int row) {
   if (!chooseColour_) return;
-  const std::optional<QColor> chosen = chooseColour_(this, ColourFromValue(swatchColour_[row]));
+  const std::optional<QColor> chosen = chooseColour_(this, QColorOf(swatchColour_[row]));
   if (!chosen || !chosen->isValid()) return;
-  swatchColour_[row] = ValueFromColour(*chosen);
-  const QColor colour = ColourFromValue(swatchColour_[row]);
+  swatchColour_[row] = ColourOf(*chosen);
+  const QColor colour = QColorOf(swatchColour_[row]);
   SetBackground(lbl11_[row], colour);
   QPalette palette = lbl1_[row]->palette();
   palette.setColor(QPalette::WindowText, colour);

@@ -55,7 +55,7 @@ class OptionsWindow : public QWidget {
   std::array<QCheckBox*, kChannelCount> check_{};
   std::array<ClickLabel*, kChannelCount> lbl11_{};
   std::array<QLabel*, kChannelCount> lbl1_{};
-  std::array<std::uint32_t, kChannelCount> swatchColour_{};
+  std::array<Colour, kChannelCount> swatchColour_{};
   QLabel* saveError_ = nullptr;
   QPushButton* command1_ = nullptr;
   RichTextBox* r1_ = nullptr;

@@ -14,10 +14,10 @@ namespace {
 
 constexpr std::string_view kUsage = "usage: ravenlog-rtfdump FILE [--runs]\n";
 
-std::string ColourText(ravenlog::rtf::Rgb rgb) {
-  if (rgb == ravenlog::rtf::kDefaultColour) return "default";
+std::string ColourText(const ravenlog::rtf::TextColour& colour) {
+  if (colour == ravenlog::rtf::kDefaultColour) return "default";
   char text[8];
-  std::snprintf(text, sizeof text, "#%06x", static_cast<unsigned>(rgb & 0xFFFFFFu));
+  std::snprintf(text, sizeof text, "#%06x", static_cast<unsigned>(colour->rgb()));
   return text;
 }
 

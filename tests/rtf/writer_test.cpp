@@ -17,7 +17,9 @@ namespace {
 
 using test::Plain;
 
-constexpr Rgb RgbOf(int r, int g, int b) { return static_cast<Rgb>((r << 16) | (g << 8) | b); }
+constexpr Colour RgbOf(int r, int g, int b) {
+  return Colour{static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b)};
+}
 
 // A small document with what the writer must carry: fonts with different character sets,
 // colours, every flag, sizes, escapes, characters in and out of Windows-1251, empty paragraphs.
@@ -172,7 +174,8 @@ Document RandomDocument(std::mt19937& random) {
   const std::size_t styleCount = 1 + pick(6);
   for (std::size_t s = 0; s < styleCount; ++s) {
     CharStyle style;
-    style.colour = pick(3) == 0 ? kDefaultColour : static_cast<Rgb>(random() & 0xFFFFFF);
+    style.colour =
+        pick(3) == 0 ? kDefaultColour : TextColour(Colour::FromRgb(static_cast<std::uint32_t>(random())));
     style.font = static_cast<std::uint16_t>(pick(fontCount + 2));  // sometimes beyond the table
     style.sizeHalfPoints = static_cast<std::uint16_t>(pick(2) == 0 ? 24 : 2 + pick(3275));
     style.bold = pick(2) == 0;

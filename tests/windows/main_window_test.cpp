@@ -28,8 +28,8 @@ const char* const kChannelMessages[kChannelCount] = {
     "Вы нанесли 127 урона",          "Вы получили 5 золота",
 };
 
-rtf::Rgb ChannelRgb(int i) {
-  return static_cast<rtf::Rgb>(((10 + i) << 16) | ((100 + i) << 8) | (200 + i));
+Colour ChannelRgb(int i) {
+  return Colour::FromRgb(static_cast<std::uint32_t>(((10 + i) << 16) | ((100 + i) << 8) | (200 + i)));
 }
 
 class MainWindowTest : public testing::WindowTest {

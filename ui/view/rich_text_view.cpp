@@ -181,7 +181,7 @@ class RichTextView::Private {
       format.setFont(fontFor(style), QTextCharFormat::FontPropertiesAll);
       format.setForeground(style.colour == rtf::kDefaultColour
                                ? text
-                               : QColor::fromRgb(static_cast<QRgb>(style.colour & 0xFFFFFFu)));
+                               : QColor::fromRgb(style.colour->rgb()));
       formats.push_back(format);
     }
     // Empty paragraphs take the size of the document's first text, so blank lines match it.

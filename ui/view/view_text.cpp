@@ -118,7 +118,7 @@ std::string SpanTag(const rtf::Document& document, const rtf::CharStyle& style) 
   tag += buffer;
   if (style.colour != rtf::kDefaultColour) {
     std::snprintf(buffer, sizeof buffer, "color:#%06x;",
-                  static_cast<unsigned>(style.colour & 0xFFFFFFu));
+                  static_cast<unsigned>(style.colour->rgb()));
     tag += buffer;
   }
   if (style.bold) tag += "font-weight:bold;";

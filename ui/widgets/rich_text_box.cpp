@@ -35,7 +35,7 @@ QTextCharFormat FormatOf(const rtf::Document& document, const rtf::CharStyle& st
   format.setFontUnderline(style.underline);
   format.setForeground(style.colour == rtf::kDefaultColour
                            ? text
-                           : QColor::fromRgb(static_cast<QRgb>(style.colour & 0xFFFFFFu)));
+                           : QColor::fromRgb(style.colour->rgb()));
   if (style.colour == rtf::kDefaultColour) format.setProperty(QTextFormat::UserProperty, true);
   return format;
 }
@@ -108,7 +108,7 @@ std::string RichTextBox::toRtf() const {
       style.underline = format.fontUnderline();
       if (format.hasProperty(QTextFormat::ForegroundBrush) &&
           !format.property(QTextFormat::UserProperty).toBool()) {
-        style.colour = format.foreground().color().rgb() & 0xFFFFFFu;
+        style.colour = Colour::FromRgb(format.foreground().color().rgb());
       }
       builder.append(fragment.text().toStdString(), builder.intern(style));
     }
