@@ -76,7 +76,7 @@ void BM_WriteRtf(benchmark::State& state) {
   const ravenlog::rtf::Document doc = ravenlog::rtf::ReadRtf(Document());
   std::size_t written = 0;
   for (auto _ : state) {
-    std::string rtf = ravenlog::rtf::WriteRtf(doc);
+    ravenlog::ByteBuffer rtf = ravenlog::rtf::WriteRtf(doc);
     written = rtf.size();
     benchmark::DoNotOptimize(rtf);
   }

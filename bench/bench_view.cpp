@@ -328,7 +328,7 @@ int main(int argc, char** argv) {
   const QByteArray plain = view::PlainTextUtf8(doc, {}, end);
   const double plainMs = Ms(t);
   t.restart();
-  const std::string rtfCopy = rtf::WriteRtf(doc, {}, end);
+  const ravenlog::ByteBuffer rtfCopy = rtf::WriteRtf(doc, {}, end);
   const double rtfMs = Ms(t);
   t.restart();
   const QByteArray html = view::HtmlUtf8(doc, {}, end);

@@ -18,7 +18,7 @@ std::string ToCp1251(std::string_view utf8) {
   std::string out;
   std::size_t pos = 0;
   while (pos < utf8.size()) {
-    const int byte = ravenlog::EncodeCp1251(ravenlog::NextUtf8(utf8, pos));
+    const int byte = ravenlog::EncodeByte(ravenlog::CodePage::Cp1251, ravenlog::NextUtf8(utf8, pos));
     out.push_back(static_cast<char>(byte >= 0 ? byte : '?'));
   }
   return out;

@@ -1,30 +1,54 @@
 #include "common/byte_buffer.h"
 
 #include <algorithm>
-#include <cstring>
+#include <cstdlib>
+#include <new>
 
 #include "common/memory_hint.h"
 
 namespace ravenlog {
 
+ByteBuffer::ByteBuffer(const ByteBuffer& other) {
+  reserve(other.size_);
+  append(other.view());
+}
+
+ByteBuffer::~ByteBuffer() { std::free(data_); }
+
 void ByteBuffer::reserve(std::size_t capacity) {
   if (capacity <= capacity_) return;
-  std::unique_ptr<char[]> bigger(new char[capacity]);  // default-initialised: not zeroed
-  AdviseHugePages(bigger.get(), capacity);
-  if (size_ != 0) std::memcpy(bigger.get(), data_.get(), size_);
-  data_ = std::move(bigger);
+  void* grown = std::realloc(data_, capacity);
+  if (grown == nullptr) throw std::bad_alloc();
+  data_ = static_cast<char*>(grown);
   capacity_ = capacity;
+  // A million-line log or document fills a few hundred MB; on 4 KiB pages the page faults of
+  // filling it cost more than the work.
+  AdviseHugePages(data_, capacity_);
 }
 
-void ByteBuffer::resizeUninitialized(std::size_t size) {
-  if (size > capacity_) reserve(std::max(size, capacity_ + capacity_ / 2));
-  size_ = size;
+void ByteBuffer::grow(std::size_t needed) { reserve(std::max(needed, capacity_ + capacity_ / 2)); }
+
+void ByteBuffer::shrinkToFit() {
+  if (size_ == capacity_) return;
+  if (size_ == 0) {
+    release();
+    return;
+  }
+  if (void* shrunk = std::realloc(data_, size_)) {
+    data_ = static_cast<char*>(shrunk);
+    capacity_ = size_;
+  }
 }
 
-void ByteBuffer::append(std::string_view bytes) {
-  const std::size_t old = size_;
-  resizeUninitialized(old + bytes.size());
-  if (!bytes.empty()) std::memcpy(data_.get() + old, bytes.data(), bytes.size());
+std::string ByteBuffer::take() {
+  std::string out;
+  if (size_ != 0) {
+    out.reserve(size_);
+    AdviseHugePages(out.data(), out.capacity());
+    out.append(data_, size_);
+  }
+  release();
+  return out;
 }
 
 }  // namespace ravenlog

@@ -46,18 +46,8 @@ constexpr std::array<char16_t, 128> kCp1252High{{
     0x00F8, 0x00F9, 0x00FA, 0x00FB, 0x00FC, 0x00FD, 0x00FE, 0x00FF,
 }};
 
-// Reverse map of the Cyrillic block and the few other characters of Windows-1251.
-struct Cp1251Encoder {
-  std::array<signed char, 0x460> low{};  // U+0000..U+045F: byte, or 0 for "none"
-  constexpr Cp1251Encoder() {
-    for (int i = 0; i < 0x80; ++i) low[i] = static_cast<signed char>(i);
-    for (int b = 0; b < 128; ++b) {
-      const char16_t c = kCp1251High[b];
-      if (c < low.size()) low[c] = static_cast<signed char>(b + 0x80 - 256);
-    }
-  }
-};
-constexpr Cp1251Encoder kEncoder;
+constexpr CodePageEncoder kCp1251Encoder(kCp1251High);
+constexpr CodePageEncoder kCp1252Encoder(kCp1252High);
 
 }  // namespace
 
@@ -67,16 +57,8 @@ char32_t DecodeByte(CodePage page, unsigned char byte) {
   return high[byte - 0x80];
 }
 
-int EncodeCp1251(char32_t c) {
-  if (c < 0x80) return static_cast<int>(c);
-  if (c < kEncoder.low.size()) {
-    const int b = kEncoder.low[c];
-    if (b != 0) return b & 0xFF;
-  }
-  for (int b = 0; b < 128; ++b) {
-    if (kCp1251High[b] == c && c != 0xFFFD) return b + 0x80;
-  }
-  return -1;
+const CodePageEncoder& EncoderFor(CodePage page) {
+  return page == CodePage::Cp1251 ? kCp1251Encoder : kCp1252Encoder;
 }
 
 std::string DecodeToUtf8(CodePage page, std::string_view bytes) {

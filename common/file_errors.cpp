@@ -26,4 +26,6 @@ std::string RussianReason(std::error_code code) {
   return reason;
 }
 
+std::error_code LastFileError() { return std::error_code(errno != 0 ? errno : EIO, std::generic_category()); }
+
 }  // namespace ravenlog

@@ -1,12 +1,28 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <system_error>
+#include <utility>
 
 namespace ravenlog {
 
 // A short Russian description of a file-system failure for the user, such as "файл не найден";
 // codes without one of their own fall back to the system's message.
 std::string RussianReason(std::error_code code);
+
+// A file that could not be read or written: which one, the system's code, and the reason as the
+// user reads it. Each caller words its own message around these.
+struct FileFailure {
+  FileFailure(std::filesystem::path failedPath, std::error_code failedCode)
+      : path(std::move(failedPath)), code(failedCode), reason(RussianReason(failedCode)) {}
+
+  std::filesystem::path path;
+  std::error_code code;
+  std::string reason;  // UTF-8, RussianReason(code)
+};
+
+// The code of the C library's last failed file call: errno, or EIO when the call left it unset.
+std::error_code LastFileError();
 
 }  // namespace ravenlog

@@ -8,9 +8,69 @@
 #include <emmintrin.h>
 #endif
 
+// The pieces of RTF text that the converter and the RTF writer both write: escaped specials,
+// \uN? for characters outside the code page, and the decimal numbers of control words. They
+// write through a raw pointer into room the caller has made; the std::string forms wrap them.
 namespace ravenlog::detail {
 
 constexpr bool IsRtfSpecial(char c) { return c == '\\' || c == '{' || c == '}'; }
+
+// Writes a special character ("\", "{" or "}") with its escaping backslash; returns the end.
+inline char* WriteEscapedSpecial(char* out, char special) {
+  out[0] = '\\';
+  out[1] = special;
+  return out + 2;
+}
+
+inline void AppendEscapedSpecial(std::string& out, char special) {
+  char escaped[2];
+  out.append(escaped, static_cast<std::size_t>(WriteEscapedSpecial(escaped, special) - escaped));
+}
+
+// The most characters WriteDecimal writes: a sign and 19 digits.
+inline constexpr std::size_t kMaxDecimal = 20;
+
+// Writes v in decimal at out and returns the end of what was written.
+inline char* WriteDecimal(char* out, long long v) {
+  char digits[kMaxDecimal];
+  int k = 0;
+  const bool negative = v < 0;
+  unsigned long long u = negative ? 0ull - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+  do {
+    digits[k++] = static_cast<char>('0' + u % 10);
+    u /= 10;
+  } while (u != 0);
+  if (negative) *out++ = '-';
+  while (k > 0) *out++ = digits[--k];
+  return out;
+}
+
+// The most characters WriteUnicodeEscape writes: two "\u-12345?", for a surrogate pair.
+inline constexpr std::size_t kMaxUnicodeEscape = 18;
+
+// Writes "\uN?" for a code point: N is a UTF-16 unit as RTF takes it, a signed 16-bit number, and
+// a code point beyond the BMP becomes a surrogate pair. Returns the end of what was written.
+inline char* WriteUnicodeEscape(char* out, char32_t codePoint) {
+  auto unit = [&out](unsigned u) {
+    *out++ = '\\';
+    *out++ = 'u';
+    out = WriteDecimal(out, u > 32767 ? static_cast<long long>(u) - 65536 : static_cast<long long>(u));
+    *out++ = '?';
+  };
+  if (codePoint > 0xFFFF) {
+    const char32_t v = codePoint - 0x10000;
+    unit(static_cast<unsigned>(0xD800 + (v >> 10)));
+    unit(static_cast<unsigned>(0xDC00 + (v & 0x3FF)));
+  } else {
+    unit(static_cast<unsigned>(codePoint));
+  }
+  return out;
+}
+
+inline void AppendUnicodeEscape(std::string& out, char32_t codePoint) {
+  char escaped[kMaxUnicodeEscape];
+  out.append(escaped, static_cast<std::size_t>(WriteUnicodeEscape(escaped, codePoint) - escaped));
+}
 
 // The first "\", "{" or "}" in [p, end), or end. Message texts rarely hold one, so the common
 // case is a scan of 16 bytes at a time.
@@ -40,8 +100,7 @@ inline char* CopyEscaped(char* out, const char* p, const char* end) {
     if (hit != p) std::memcpy(out, p, static_cast<std::size_t>(hit - p));
     out += hit - p;
     if (hit == end) return out;
-    *out++ = '\\';
-    *out++ = *hit;
+    out = WriteEscapedSpecial(out, *hit);
     p = hit + 1;
   }
 }
@@ -52,13 +111,10 @@ inline void AppendEscaped(std::string& out, const char* p, const char* end) {
     const char* hit = FindRtfSpecial(p, end);
     if (hit != p) out.append(p, static_cast<std::size_t>(hit - p));
     if (hit == end) return;
-    const char escaped[2] = {'\\', *hit};
-    out.append(escaped, 2);
+    AppendEscapedSpecial(out, *hit);
     p = hit + 1;
   }
 }
-
-
 
 // Set bits of a mask that is nearly always zero (without a library call where the CPU baseline
 // has no popcount instruction).

@@ -2,15 +2,13 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <memory>
-#include <thread>
 #include <vector>
 
-#include "common/file_errors.h"
+#include "common/file_read.h"
 #include "common/memory_hint.h"
+#include "common/parallel.h"
 #include "conversion/rtf_document.h"
 #include "common/rtf_escape.h"
 
@@ -61,23 +59,6 @@ struct Chunk {
   std::size_t bodySize = 0;  // of its converted lines
   char* out = nullptr;       // where its part of the body goes
 };
-
-constexpr std::size_t kBytesPerThread = 8u << 20;
-
-unsigned WorkerCount(std::size_t bytes) {
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  return static_cast<unsigned>(std::clamp<std::size_t>(bytes / kBytesPerThread, 1, std::min(cores, 8u)));
-}
-
-// Runs work(i) for i in [0, count), on count threads (the caller's among them).
-template <typename Work>
-void ParallelFor(std::size_t count, Work work) {
-  std::vector<std::thread> threads;
-  threads.reserve(count > 0 ? count - 1 : 0);
-  for (std::size_t i = 1; i < count; ++i) threads.emplace_back(work, i);
-  if (count > 0) work(std::size_t{0});
-  for (std::thread& t : threads) t.join();
-}
 
 std::vector<Chunk> SplitAtLineEnds(std::string_view log, unsigned parts) {
   const char* begin = log.data();
@@ -162,33 +143,26 @@ struct DocumentFrame {
   const ChannelSettings* settings;
 };
 
-// The conversion run: count, convert into the line table, join. Writes the body (inside the
-// document when a frame is given) to out.
-ConversionResult Convert(std::string_view log, const ChannelSettings& settings, ProgressSink& progress,
-                         const DocumentFrame* frame, ByteBuffer& out) {
-  ConversionResult result;
-  std::vector<Chunk> chunks = SplitAtLineEnds(log, WorkerCount(log.size()));
-
-  // First pass: only count, so that the line table is made once with its final size.
+// The first pass only counts: the lines of every chunk and where they begin in the whole log, so
+// that the line table is made once with its final size. Returns the number of lines.
+std::size_t CountPass(std::vector<Chunk>& chunks) {
   ParallelFor(chunks.size(), [&](std::size_t i) { chunks[i].lines = CountLines(chunks[i].begin, chunks[i].end); });
   std::size_t n = 0;
   for (Chunk& chunk : chunks) {
     chunk.firstLine = n;
     n += chunk.lines;
   }
-  result.lineCount = n;
-  std::unique_ptr<LineEntry[]> lineTable(new LineEntry[n]);
-  AdviseHugePages(lineTable.get(), n * sizeof(LineEntry));
-  progress.setMaximum(static_cast<float>(2 * n + 10));
+  return n;
+}
 
+// The second pass over the same snapshot fills the line table. A format failure ends the run at
+// the first failing line: what later chunks found is dropped, and the chunks after it with it.
+// Returns the number of lines converted before the failure or the end.
+std::size_t ConvertPass(std::vector<Chunk>& chunks, const ChannelSettings& settings, LineEntry* table,
+                        ConversionResult& result) {
   std::array<bool, kChannelCount> shown{};
   for (int c = 0; c < kChannelCount; ++c) shown[c] = settings.shown(static_cast<Channel>(c));
-
-  // Second pass over the same snapshot. A format failure ends the run at the first failing
-  // line: what later chunks found is dropped.
-  ParallelFor(chunks.size(), [&](std::size_t i) {
-    ConvertChunk(chunks[i], shown, lineTable.get() + chunks[i].firstLine);
-  });
+  ParallelFor(chunks.size(), [&](std::size_t i) { ConvertChunk(chunks[i], shown, table + chunks[i].firstLine); });
   std::size_t converted = 0;  // lineNo - 1
   std::size_t used = 0;       // chunks whose lines reach the body
   for (const Chunk& chunk : chunks) {
@@ -201,23 +175,24 @@ ConversionResult Convert(std::string_view log, const ChannelSettings& settings, 
     }
   }
   chunks.resize(used);
+  return converted;
+}
+
+// The bar values of the second pass, as a run that moves the bar after every line shows them:
+// one per converted line, then the maximum.
+void ReplayConvertProgress(ProgressSink& progress, std::size_t converted) {
   for (std::size_t line = 1; line <= converted; ++line) progress.setValue(static_cast<float>(line));
-
-  std::string failureMessage;
-  if (result.formatFailure) failureMessage = FormatFailureBody();
   progress.setValue(progress.maximum());
+}
 
-  std::string head;
-  if (frame != nullptr) head = BuildRtfHeader(*frame->settings) + BuildInfoLine(frame->pathUtf8, n);
-  head += failureMessage;
-  std::size_t total = head.size();
+// Joining, in place into a buffer of its final size (head, every chunk's lines, trailer), so the
+// cost stays linear however many lines there are.
+void JoinPass(std::vector<Chunk>& chunks, const LineEntry* table, std::string_view head, std::string_view trailer,
+              ByteBuffer& out) {
+  std::size_t total = head.size() + trailer.size();
   for (const Chunk& chunk : chunks) total += chunk.bodySize;
-  const std::string_view trailer = frame != nullptr ? kRtfTrailer : std::string_view();
-
-  // Joining, in place into a buffer of its final size, so the cost stays linear however many
-  // lines there are.
   out.release();
-  out.resizeUninitialized(total + trailer.size());
+  out.resizeUninitialized(total);
   if (!head.empty()) std::memcpy(out.data(), head.data(), head.size());
   char* place = out.data() + head.size();
   for (Chunk& chunk : chunks) {
@@ -225,26 +200,38 @@ ConversionResult Convert(std::string_view log, const ChannelSettings& settings, 
     place += chunk.bodySize;
   }
   if (!trailer.empty()) std::memcpy(place, trailer.data(), trailer.size());
-  ParallelFor(chunks.size(), [&](std::size_t i) { JoinChunk(chunks[i], lineTable.get() + chunks[i].firstLine); });
+  ParallelFor(chunks.size(), [&](std::size_t i) { JoinChunk(chunks[i], table + chunks[i].firstLine); });
+}
+
+// The bar values of the join: with lineNo the first line not converted, lineNo + 1 up to
+// 2 lineNo - 1.
+void ReplayJoinProgress(ProgressSink& progress, std::size_t converted) {
   const std::size_t lineNo = converted + 1;
   for (std::size_t i = 1; i < lineNo; ++i) progress.setValue(static_cast<float>(lineNo + i));
+}
+
+// The conversion run: count, convert into the line table, join. Writes the body (inside the
+// document when a frame is given) to out.
+ConversionResult Convert(std::string_view log, const ChannelSettings& settings, ProgressSink& progress,
+                         const DocumentFrame* frame, ByteBuffer& out) {
+  ConversionResult result;
+  std::vector<Chunk> chunks = SplitAtLineEnds(log, WorkerCount(log.size()));
+
+  const std::size_t n = CountPass(chunks);
+  result.lineCount = n;
+  std::unique_ptr<LineEntry[]> lineTable(new LineEntry[n]);
+  AdviseHugePages(lineTable.get(), n * sizeof(LineEntry));
+  progress.setMaximum(static_cast<float>(2 * n + 10));
+
+  const std::size_t converted = ConvertPass(chunks, settings, lineTable.get(), result);
+  ReplayConvertProgress(progress, converted);
+
+  std::string head;
+  if (frame != nullptr) head = BuildRtfHeader(*frame->settings) + BuildInfoLine(frame->pathUtf8, n);
+  if (result.formatFailure) head += FormatFailureBody();
+  JoinPass(chunks, lineTable.get(), head, frame != nullptr ? kRtfTrailer : std::string_view(), out);
+  ReplayJoinProgress(progress, converted);
   return result;
-}
-
-std::error_code LastError() { return std::error_code(errno != 0 ? errno : EIO, std::generic_category()); }
-
-using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
-
-File Open(const std::filesystem::path& file) {
-  errno = 0;
-  return File(std::fopen(file.c_str(), "rb"), &std::fclose);
-}
-
-// Reads [offset, offset + length) of a file through its own stream; false when it came short.
-bool ReadRange(const std::filesystem::path& file, std::size_t offset, char* out, std::size_t length) {
-  File stream = Open(file);
-  if (!stream || std::fseek(stream.get(), static_cast<long>(offset), SEEK_SET) != 0) return false;
-  return std::fread(out, 1, length, stream.get()) == length;
 }
 
 }  // namespace
@@ -255,62 +242,6 @@ ConversionResult ConvertLogBytes(std::string_view log, const ChannelSettings& se
   ConversionResult result = Convert(log, settings, progress, nullptr, body);
   result.body = body.str();
   return result;
-}
-
-std::optional<ReadFailure> ReadWholeFile(const std::filesystem::path& file, ByteBuffer& bytes) {
-  bytes.release();
-  std::error_code ec;
-  if (std::filesystem::is_directory(file, ec)) {
-    const std::error_code code = std::make_error_code(std::errc::is_a_directory);
-    return ReadFailure{code, RussianReason(code)};
-  }
-  File stream = Open(file);
-  if (!stream) {
-    const std::error_code code = LastError();
-    return ReadFailure{code, RussianReason(code)};
-  }
-  const auto expected = static_cast<std::size_t>(std::filesystem::file_size(file, ec));
-  if (ec) return ReadFailure{ec, RussianReason(ec)};
-
-  // A large log is read in parts at once, each through its own stream; the stream above then
-  // reads on from the end, since the game may still be writing the log.
-  bytes.reserve(expected + 1);
-  bytes.resizeUninitialized(expected);
-  const unsigned parts = WorkerCount(expected);
-  bool complete = true;
-  if (parts > 1) {
-    std::vector<char> ok(parts, 0);
-    const std::size_t step = expected / parts;
-    ParallelFor(parts, [&](std::size_t i) {
-      const std::size_t from = step * i;
-      const std::size_t to = i + 1 == parts ? expected : step * (i + 1);
-      ok[i] = ReadRange(file, from, bytes.data() + from, to - from);
-    });
-    complete = std::all_of(ok.begin(), ok.end(), [](char b) { return b != 0; }) &&
-               std::fseek(stream.get(), static_cast<long>(expected), SEEK_SET) == 0;
-  } else {
-    complete = std::fread(bytes.data(), 1, expected, stream.get()) == expected;
-  }
-  if (!complete) {
-    // The file shrank or failed part of the way: read it again in one go from its start.
-    if (std::ferror(stream.get()) || std::fseek(stream.get(), 0, SEEK_SET) != 0) {
-      const std::error_code code = LastError();
-      return ReadFailure{code, RussianReason(code)};
-    }
-    bytes.clear();
-  }
-  std::array<char, 64 * 1024> probe;
-  for (;;) {
-    const std::size_t got = std::fread(probe.data(), 1, probe.size(), stream.get());
-    bytes.append(std::string_view(probe.data(), got));
-    if (got < probe.size()) break;
-  }
-  if (std::ferror(stream.get())) {
-    const std::error_code code = LastError();
-    bytes.release();
-    return ReadFailure{code, RussianReason(code)};
-  }
-  return std::nullopt;
 }
 
 LogDocument ConvertLogFile(const std::filesystem::path& file, std::string_view pathUtf8,

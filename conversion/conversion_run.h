@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
 
 #include "common/byte_buffer.h"
+#include "common/file_errors.h"
 #include "conversion/channels.h"
 
 namespace ravenlog {
@@ -46,20 +46,11 @@ struct ConversionResult {
 ConversionResult ConvertLogBytes(std::string_view log, const ChannelSettings& settings,
                                  ProgressSink& progress);
 
-// Why a file could not be read: the system's code and a short Russian description for the user.
-struct ReadFailure {
-  std::error_code code;
-  std::string reason;  // UTF-8
-};
-
-// Reads a whole file into memory, as one snapshot.
-std::optional<ReadFailure> ReadWholeFile(const std::filesystem::path& file, ByteBuffer& bytes);
-
 // A finished document, or the reason why the log could not be read.
 struct LogDocument {
   ByteBuffer rtf;  // always a complete document; on a read failure it shows the reason
   std::size_t lineCount = 0;
-  std::optional<ReadFailure> readFailure;
+  std::optional<FileFailure> readFailure;
 };
 
 // The whole conversion of the main window's button: reads the file once, converts it and wraps the

@@ -16,26 +16,11 @@ void AppendTextAsCp1251(std::string& out, std::string_view utf8) {
   while (pos < utf8.size()) {
     const char32_t c = NextUtf8(utf8, pos);
     if (c < 0x80 && detail::IsRtfSpecial(static_cast<char>(c))) {
-      out.push_back('\\');
-      out.push_back(static_cast<char>(c));
-      continue;
-    }
-    const int byte = EncodeCp1251(c);
-    if (byte >= 0) {
+      detail::AppendEscapedSpecial(out, static_cast<char>(c));
+    } else if (const int byte = EncodeByte(CodePage::Cp1251, c); byte >= 0) {
       out.push_back(static_cast<char>(byte));
-      continue;
-    }
-    auto appendUnit = [&out](unsigned unit) {
-      out += "\\u";
-      out += std::to_string(static_cast<int>(static_cast<std::int16_t>(unit)));
-      out += '?';
-    };
-    if (c >= 0x10000) {
-      const char32_t v = c - 0x10000;
-      appendUnit(0xD800 + (v >> 10));
-      appendUnit(0xDC00 + (v & 0x3FF));
     } else {
-      appendUnit(c);
+      detail::AppendUnicodeEscape(out, c);
     }
   }
 }

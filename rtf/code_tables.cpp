@@ -38,26 +38,6 @@ const TextByteTable& TextBytes(CodePage page) {
   return page == CodePage::Cp1251 ? cp1251 : cp1252;
 }
 
-ByteEncoder::ByteEncoder(CodePage page) {
-  low_.fill(-1);
-  for (int b = 0; b < 0x80; ++b) low_[b] = static_cast<std::int16_t>(b);
-  for (int b = 0x80; b < 0x100; ++b) {
-    const char32_t cp = DecodeByte(page, static_cast<unsigned char>(b));
-    if (cp == 0xFFFD) continue;
-    if (cp < low_.size()) {
-      if (low_[cp] < 0) low_[cp] = static_cast<std::int16_t>(b);
-    } else {
-      high_.emplace_back(cp, static_cast<unsigned char>(b));
-    }
-  }
-}
-
-const ByteEncoder& EncoderFor(CodePage page) {
-  static const ByteEncoder cp1251(CodePage::Cp1251);
-  static const ByteEncoder cp1252(CodePage::Cp1252);
-  return page == CodePage::Cp1251 ? cp1251 : cp1252;
-}
-
 CodePage CodePageOfCharset(int charset, CodePage document) {
   if (charset == 204) return CodePage::Cp1251;
   if (charset == 0) return CodePage::Cp1252;

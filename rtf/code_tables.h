@@ -2,8 +2,6 @@
 
 #include <array>
 #include <cstdint>
-#include <utility>
-#include <vector>
 
 #include "common/codepage.h"
 #include "common/utf8.h"
@@ -20,26 +18,6 @@ const TextByteTable& TextBytes(CodePage page);
 // the bullet of nearly every list, which reads as U+2022. Other bytes read as the code page's.
 inline constexpr int kSymbolCharset = 2;
 const TextByteTable& SymbolTextBytes(CodePage page);
-
-// The reverse of a code page: a direct table below U+0800, where nearly every mapped character
-// lies, and a short list for the rest (punctuation, the euro sign, the numero sign).
-class ByteEncoder {
- public:
-  explicit ByteEncoder(CodePage page);
-  // The byte of a code point, or -1 when the page has none (ASCII maps to itself).
-  int encode(char32_t cp) const {
-    if (cp < low_.size()) return low_[cp];
-    for (const auto& [c, b] : high_) {
-      if (c == cp) return b;
-    }
-    return -1;
-  }
-
- private:
-  std::array<std::int16_t, 0x800> low_;
-  std::vector<std::pair<char32_t, unsigned char>> high_;
-};
-const ByteEncoder& EncoderFor(CodePage page);
 
 // The code page of a font's \fcharset: 204 is Windows-1251, 0 Windows-1252, and any other
 // character set (or none, -1) uses the document's \ansicpg.

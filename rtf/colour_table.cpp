@@ -17,23 +17,23 @@ void ColourTable::clear() {
 }
 
 void ColourTable::setRed(int value) {
-  red_ = std::clamp(value, 0, 255);
+  red_ = static_cast<std::uint8_t>(std::clamp(value, 0, 255));
   colourSet_ = true;
 }
 
 void ColourTable::setGreen(int value) {
-  green_ = std::clamp(value, 0, 255);
+  green_ = static_cast<std::uint8_t>(std::clamp(value, 0, 255));
   colourSet_ = true;
 }
 
 void ColourTable::setBlue(int value) {
-  blue_ = std::clamp(value, 0, 255);
+  blue_ = static_cast<std::uint8_t>(std::clamp(value, 0, 255));
   colourSet_ = true;
 }
 
 void ColourTable::endEntry() {
   if (colours_.size() < kMaxColours) {
-    colours_.push_back(colourSet_ ? static_cast<Rgb>((red_ << 16) | (green_ << 8) | blue_) : kDefaultColour);
+    colours_.push_back(colourSet_ ? TextColour(Colour{red_, green_, blue_}) : kDefaultColour);
   }
   colourSet_ = false;
   red_ = green_ = blue_ = 0;

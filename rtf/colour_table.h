@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "rtf/document.h"
@@ -20,15 +21,15 @@ class ColourTable {
   // the first 65536 are dropped.
   void endEntry();
   // The colour of \cfN: entry 0 and entries the table does not hold are the default colour.
-  Rgb at(int index) const {
+  TextColour at(int index) const {
     if (index <= 0 || static_cast<std::size_t>(index) >= colours_.size()) return kDefaultColour;
     return colours_[static_cast<std::size_t>(index)];
   }
 
  private:
-  std::vector<Rgb> colours_;
+  std::vector<TextColour> colours_;
   bool colourSet_ = false;
-  int red_ = 0, green_ = 0, blue_ = 0;
+  std::uint8_t red_ = 0, green_ = 0, blue_ = 0;
 };
 
 }  // namespace ravenlog::rtf

@@ -1,14 +1,9 @@
 #include "rtf/document.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
 #include <limits>
-#include <new>
 #include <tuple>
 #include <utility>
-
-#include "common/memory_hint.h"
 
 namespace ravenlog::rtf {
 
@@ -19,61 +14,6 @@ bool CharStyleLess::operator()(const CharStyle& a, const CharStyle& b) const noe
     return std::tuple(s.colour, s.font, s.sizeHalfPoints, s.bold, s.italic, s.underline);
   };
   return key(a) < key(b);
-}
-
-TextBuffer::TextBuffer(const TextBuffer& other) {
-  reserve(other.size_);
-  append(other);
-}
-
-TextBuffer::TextBuffer(TextBuffer&& other) noexcept
-    : data_(std::exchange(other.data_, nullptr)),
-      size_(std::exchange(other.size_, 0)),
-      capacity_(std::exchange(other.capacity_, 0)) {}
-
-TextBuffer& TextBuffer::operator=(TextBuffer other) noexcept {
-  std::swap(data_, other.data_);
-  std::swap(size_, other.size_);
-  std::swap(capacity_, other.capacity_);
-  return *this;
-}
-
-TextBuffer::~TextBuffer() { std::free(data_); }
-
-void TextBuffer::reserve(std::size_t bytes) {
-  if (bytes <= capacity_) return;
-  void* grown = std::realloc(data_, bytes);
-  if (grown == nullptr) throw std::bad_alloc();
-  data_ = static_cast<char*>(grown);
-  capacity_ = bytes;
-  // A million-line document fills well over 100 MB; on 4 KiB pages the page faults of filling
-  // it cost more than the reading.
-  AdviseHugePages(data_, capacity_);
-}
-
-char* TextBuffer::room(std::size_t bytes) {
-  if (capacity_ - size_ < bytes) reserve(std::max(size_ + bytes, capacity_ + capacity_ / 2));
-  return data_ + size_;
-}
-
-void TextBuffer::append(std::string_view bytes) {
-  if (bytes.empty()) return;
-  std::memcpy(room(bytes.size()), bytes.data(), bytes.size());
-  size_ += bytes.size();
-}
-
-void TextBuffer::shrinkToFit() {
-  if (size_ == capacity_) return;
-  if (size_ == 0) {
-    std::free(data_);
-    data_ = nullptr;
-    capacity_ = 0;
-    return;
-  }
-  if (void* shrunk = std::realloc(data_, size_)) {
-    data_ = static_cast<char*>(shrunk);
-    capacity_ = size_;
-  }
 }
 
 }  // namespace detail
@@ -162,7 +102,7 @@ namespace {
 
 // The style of every byte of a paragraph, resolved so that two documents compare by value.
 struct ResolvedStyle {
-  Rgb colour;
+  TextColour colour;
   std::string_view family;
   std::uint16_t size;
   bool bold, italic, underline;

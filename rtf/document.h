@@ -7,16 +7,21 @@
 #include <string>
 #include <string_view>
 #include <map>
+#include <optional>
 #include <vector>
+
+#include "common/byte_buffer.h"
+#include "common/colour.h"
 
 namespace ravenlog::rtf {
 
-// 0xRRGGBB, or kDefaultColour for the view's default text colour (entry 0 of the colour table).
-using Rgb = std::uint32_t;
-inline constexpr Rgb kDefaultColour = 0xFF000000u;
+// A colour of its own, or kDefaultColour for the view's default text colour (entry 0 of the
+// colour table).
+using TextColour = std::optional<Colour>;
+inline constexpr TextColour kDefaultColour = std::nullopt;
 
 struct CharStyle {
-  Rgb colour = kDefaultColour;
+  TextColour colour = kDefaultColour;
   std::uint16_t font = 0;             // index into Document::fonts(); 0 when the table is empty
   std::uint16_t sizeHalfPoints = 24;  // RTF's default, 12 pt
   bool bold = false;
@@ -24,6 +29,8 @@ struct CharStyle {
   bool underline = false;
   bool operator==(const CharStyle&) const = default;
 };
+// Styles are interned by value and stored once per style; keep them a few bytes.
+static_assert(sizeof(CharStyle) <= 12);
 
 struct Font {
   std::string family;  // UTF-8, without the trailing ';'
@@ -37,32 +44,6 @@ namespace detail {
 
 struct CharStyleLess {
   bool operator()(const CharStyle& a, const CharStyle& b) const noexcept;
-};
-
-// Text bytes in one malloc block. Unlike std::string it gives back unused capacity without a
-// copy (realloc shrinks and grows a large block in place), so a reader can reserve for the worst
-// case, write straight into it, and keep only what it wrote.
-class TextBuffer {
- public:
-  TextBuffer() = default;
-  TextBuffer(const TextBuffer& other);
-  TextBuffer(TextBuffer&& other) noexcept;
-  TextBuffer& operator=(TextBuffer other) noexcept;
-  ~TextBuffer();
-  operator std::string_view() const { return std::string_view(data_ != nullptr ? data_ : "", size_); }
-  std::size_t size() const { return size_; }
-  std::size_t capacity() const { return capacity_; }
-  void reserve(std::size_t bytes);  // throws std::bad_alloc when the system has no memory
-  void append(std::string_view bytes);
-  // Room for `bytes` more bytes after the end; commit() then adds what was written there.
-  char* room(std::size_t bytes);
-  void commit(std::size_t bytes) { size_ += bytes; }
-  void shrinkToFit();
-
- private:
-  char* data_ = nullptr;
-  std::size_t size_ = 0;
-  std::size_t capacity_ = 0;
 };
 
 }  // namespace detail
@@ -171,7 +152,7 @@ class Document {
 
  private:
   friend class DocumentBuilder;
-  detail::TextBuffer text_;
+  ByteBuffer text_;
   std::vector<std::uint32_t> paraText_{0};  // paragraphCount() + 1 offsets into text_
   std::vector<std::uint32_t> paraRuns_{0};  // paragraphCount() + 1 indices into runs_
   std::vector<Run> runs_;

@@ -7,84 +7,29 @@
 #include <unordered_map>
 #include <vector>
 
-#include "common/memory_hint.h"
+#include "common/byte_buffer.h"
+#include "common/rtf_escape.h"
 #include "rtf/code_tables.h"
 
 namespace ravenlog::rtf {
 namespace {
 
-// The most characters WriteDecimal writes: a sign and 19 digits.
-constexpr std::size_t kMaxDecimal = 20;
+using ravenlog::detail::IsRtfSpecial;
+using ravenlog::detail::kMaxDecimal;
+using ravenlog::detail::WriteDecimal;
+using ravenlog::detail::WriteEscapedSpecial;
+using ravenlog::detail::WriteUnicodeEscape;
 
-// Writes v in decimal at p and returns the end of what was written.
-char* WriteDecimal(char* p, long long v) {
-  char digits[kMaxDecimal];
-  int k = 0;
-  const bool negative = v < 0;
-  unsigned long long u = negative ? 0ull - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
-  do {
-    digits[k++] = static_cast<char>('0' + u % 10);
-    u /= 10;
-  } while (u != 0);
-  if (negative) *p++ = '-';
-  while (k > 0) *p++ = digits[--k];
-  return p;
+// The output is written through a raw pointer into room asked for beforehand, since appending a
+// few bytes per character would cost a call and a capacity check each. CommitTo then adds what
+// was written from the room's start (the buffer's end) up to `to`.
+void CommitTo(ByteBuffer& out, const char* to) {
+  out.commit(static_cast<std::size_t>(to - (out.data() + out.size())));
 }
 
-// The output grows through a raw pointer: appending a few bytes per character through
-// std::string::append would cost a call and a capacity check each.
-class Out {
- public:
-  explicit Out(std::size_t estimate) { grow(std::max<std::size_t>(estimate, 256)); }
-  // Room for at least `bytes` more; the pointer stays valid until the next call.
-  char* room(std::size_t bytes) {
-    if (n_ + bytes > s_.size()) grow(std::max(s_.size() + s_.size() / 2, n_ + bytes));
-    return s_.data() + n_;
-  }
-  void advance(char* to) { n_ = static_cast<std::size_t>(to - s_.data()); }
-  void add(std::string_view text) {
-    char* p = room(text.size());
-    std::memcpy(p, text.data(), text.size());
-    n_ += text.size();
-  }
-  void addNumber(long long v) { advance(WriteDecimal(room(kMaxDecimal), v)); }
-  std::string take() {
-    s_.resize(n_);
-    return std::move(s_);
-  }
-
- private:
-  void grow(std::size_t size) {
-    s_.reserve(size);
-    // A whole million-line document is a few hundred MB: huge pages save most page faults.
-    AdviseHugePages(s_.data(), s_.capacity());
-    s_.resize(size);
-  }
-
-  std::string s_;
-  std::size_t n_ = 0;
-};
+void AppendNumber(ByteBuffer& out, long long v) { CommitTo(out, WriteDecimal(out.room(kMaxDecimal), v)); }
 
 constexpr char kHex[] = "0123456789abcdef";
-
-// Writes "\uN?" for a code point outside the run's code page; beyond the BMP as a surrogate pair.
-char* WriteUnicode(char* p, char32_t cp) {
-  auto one = [&p](int unit) {
-    const int n = unit > 32767 ? unit - 65536 : unit;  // RTF takes a signed 16-bit number
-    *p++ = '\\';
-    *p++ = 'u';
-    p = WriteDecimal(p, n);
-    *p++ = '?';
-  };
-  if (cp > 0xFFFF) {
-    cp -= 0x10000;
-    one(static_cast<int>(0xD800 + (cp >> 10)));
-    one(static_cast<int>(0xDC00 + (cp & 0x3FF)));
-  } else {
-    one(static_cast<int>(cp));
-  }
-  return p;
-}
 
 // Bytes of a UTF-8 text handled per chunk, so that the worst-case room asked for stays small.
 constexpr std::size_t kChunk = 1 << 16;
@@ -92,7 +37,7 @@ constexpr std::size_t kChunk = 1 << 16;
 constexpr std::size_t kMaxExpansion = 5;
 
 // Writes text (UTF-8) as RTF in a code page: escapes, \'hh, \uN?.
-void WriteText(Out& out, std::string_view text, const ByteEncoder& encoder) {
+void WriteText(ByteBuffer& out, std::string_view text, const CodePageEncoder& encoder) {
   std::size_t i = 0;
   while (i < text.size()) {
     const std::size_t chunkEnd = std::min(text.size(), i + kChunk);
@@ -103,14 +48,13 @@ void WriteText(Out& out, std::string_view text, const ByteEncoder& encoder) {
         ++i;
         if (c >= 0x20 && c != '\\' && c != '{' && c != '}') {
           *p++ = static_cast<char>(c);
-        } else if (c == '\\' || c == '{' || c == '}') {
-          *p++ = '\\';
-          *p++ = static_cast<char>(c);
+        } else if (IsRtfSpecial(static_cast<char>(c))) {
+          p = WriteEscapedSpecial(p, static_cast<char>(c));
         } else if (c == '\t') {
           std::memcpy(p, "\\tab ", 5);
           p += 5;
         } else if (c != 0) {
-          p = WriteUnicode(p, c);
+          p = WriteUnicodeEscape(p, c);
         }
         continue;
       }
@@ -133,10 +77,10 @@ void WriteText(Out& out, std::string_view text, const ByteEncoder& encoder) {
         p[3] = kHex[b & 15];
         p += 4;
       } else {
-        p = WriteUnicode(p, cp);
+        p = WriteUnicodeEscape(p, cp);
       }
     }
-    out.advance(p);
+    CommitTo(out, p);
   }
 }
 
@@ -178,7 +122,7 @@ int WrittenCharset(const Document& d, std::size_t font) {
   return charset == kSymbolCharset ? 1 : charset;
 }
 
-std::string Write(const Document& d, TextPos from, TextPos to) {
+ByteBuffer Write(const Document& d, TextPos from, TextPos to) {
   // Gather the styles in use, then the fonts and colours they need.
   std::vector<bool> styleUsed(d.styles().size(), false);
   std::size_t textBytes = 0, pieces = 0, marks = 0;
@@ -193,8 +137,8 @@ std::string Write(const Document& d, TextPos from, TextPos to) {
 
   std::vector<std::size_t> fontNumber(d.fonts().size() + 1, SIZE_MAX);  // last: "no such font"
   std::vector<std::size_t> fontOrder;                                  // font index per \f number
-  std::unordered_map<Rgb, std::size_t> colourIndex;
-  std::vector<Rgb> colours;
+  std::unordered_map<std::uint32_t, std::size_t> colourIndex;  // by 0xRRGGBB
+  std::vector<Colour> colours;
   struct Target {
     Written w;
     CodePage page;
@@ -210,9 +154,8 @@ std::string Write(const Document& d, TextPos from, TextPos to) {
     }
     std::size_t colour = 0;
     if (s.colour != kDefaultColour) {
-      const Rgb rgb = s.colour & 0xFFFFFFu;
-      auto [it, added] = colourIndex.try_emplace(rgb, colours.size() + 1);
-      if (added) colours.push_back(rgb);
+      auto [it, added] = colourIndex.try_emplace(s.colour->rgb(), colours.size() + 1);
+      if (added) colours.push_back(*s.colour);
       colour = it->second;
     }
     const int charset = WrittenCharset(d, font);
@@ -221,48 +164,49 @@ std::string Write(const Document& d, TextPos from, TextPos to) {
   }
 
   // Cyrillic takes two UTF-8 bytes and four of RTF ("\'e0"): about twice the text.
-  Out out(256 + fontOrder.size() * 64 + colours.size() * 24 + textBytes * 2 + pieces * 12 + marks * 6);
-  out.add("{\\rtf1\\ansi\\ansicpg1251\\deff0");
+  ByteBuffer out;
+  out.reserve(256 + fontOrder.size() * 64 + colours.size() * 24 + textBytes * 2 + pieces * 12 + marks * 6);
+  out.append("{\\rtf1\\ansi\\ansicpg1251\\deff0");
   if (!fontOrder.empty()) {
-    out.add("{\\fonttbl");
+    out.append("{\\fonttbl");
     for (std::size_t n = 0; n < fontOrder.size(); ++n) {
       const std::size_t font = fontOrder[n];
       const bool real = font < d.fonts().size();
       const int charset = WrittenCharset(d, font);
-      out.add("{\\f");
-      out.addNumber(static_cast<long long>(n));
-      out.add("\\fnil\\fcharset");
-      out.addNumber(charset);
-      out.add(" ");
+      out.append("{\\f");
+      AppendNumber(out, static_cast<long long>(n));
+      out.append("\\fnil\\fcharset");
+      AppendNumber(out, charset);
+      out.append(" ");
       if (real) {
         // A ';' would end the name early: write it as a hex byte, which the name keeps.
         const std::string& family = d.fonts()[font].family;
-        const ByteEncoder& encoder = EncoderFor(CodePageOfCharset(charset, CodePage::Cp1251));
+        const CodePageEncoder& encoder = EncoderFor(CodePageOfCharset(charset, CodePage::Cp1251));
         std::size_t start = 0;
         for (std::size_t semi; (semi = family.find(';', start)) != std::string::npos; start = semi + 1) {
           WriteText(out, std::string_view(family).substr(start, semi - start), encoder);
-          out.add("\\'3b");
+          out.append("\\'3b");
         }
         WriteText(out, std::string_view(family).substr(start), encoder);
       }
-      out.add(";}");
+      out.append(";}");
     }
-    out.add("}");
+    out.append("}");
   }
   if (!colours.empty()) {
-    out.add("{\\colortbl ;");
-    for (Rgb rgb : colours) {
-      out.add("\\red");
-      out.addNumber((rgb >> 16) & 0xFF);
-      out.add("\\green");
-      out.addNumber((rgb >> 8) & 0xFF);
-      out.add("\\blue");
-      out.addNumber(rgb & 0xFF);
-      out.add(";");
+    out.append("{\\colortbl ;");
+    for (const Colour colour : colours) {
+      out.append("\\red");
+      AppendNumber(out, colour.red);
+      out.append("\\green");
+      AppendNumber(out, colour.green);
+      out.append("\\blue");
+      AppendNumber(out, colour.blue);
+      out.append(";");
     }
-    out.add("}");
+    out.append("}");
   }
-  out.add("\r\n\\viewkind4\\uc1\\pard\\plain ");
+  out.append("\r\n\\viewkind4\\uc1\\pard\\plain ");
 
   Written cur;
   ForEachPiece(
@@ -293,22 +237,22 @@ std::string Write(const Document& d, TextPos from, TextPos to) {
           number(static_cast<std::size_t>(w.size));
         }
         if (p != start) *p++ = ' ';
-        out.advance(p);
+        CommitTo(out, p);
         cur = w;
         WriteText(out, text, EncoderFor(t.page));
       },
-      [&] { out.add("\\par\r\n"); });
-  out.add("}");
-  return out.take();
+      [&] { out.append("\\par\r\n"); });
+  out.append("}");
+  return out;
 }
 
 }  // namespace
 
-std::string WriteRtf(const Document& document) {
+ByteBuffer WriteRtf(const Document& document) {
   return Write(document, TextPos{0, 0}, TextPos{document.paragraphCount(), 0});
 }
 
-std::string WriteRtf(const Document& document, TextPos from, TextPos to) {
+ByteBuffer WriteRtf(const Document& document, TextPos from, TextPos to) {
   from = Clamp(document, from);
   to = Clamp(document, to);
   if (to < from) to = from;

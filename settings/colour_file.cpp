@@ -8,8 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "conversion/conversion_run.h"
+#include "common/byte_buffer.h"
 #include "common/file_errors.h"
+#include "common/file_read.h"
 
 #if __has_include(<unistd.h>)
 #include <unistd.h>
@@ -19,11 +20,10 @@
 namespace ravenlog {
 namespace {
 
-FileError MakeError(std::string_view what, const std::filesystem::path& path, std::error_code code) {
-  return FileError{std::string(what) + " «" + path.string() + "»: " + RussianReason(code)};
+// The user's message: what failed, the file in «», and the reason.
+FileError MakeError(std::string_view what, const FileFailure& failure) {
+  return FileError{std::string(what) + " «" + failure.path.string() + "»: " + failure.reason};
 }
-
-std::error_code LastError() { return std::error_code(errno != 0 ? errno : EIO, std::generic_category()); }
 
 // The lines of a file edited anywhere: CR LF, a lone CR and a lone LF each end a line, and a
 // last line without an end still counts.
@@ -64,7 +64,7 @@ void ParseChannelSettings(ChannelSettings& settings, std::string_view text) {
 std::optional<FileError> ReadChannelSettingsFile(ChannelSettings& settings, const std::filesystem::path& file) {
   settings.setDefaults();
   ByteBuffer text;
-  if (auto failure = ReadWholeFile(file, text)) return MakeError("Не удалось прочитать", file, failure->code);
+  if (auto failure = ReadWholeFile(file, text)) return MakeError("Не удалось прочитать", *failure);
   ParseChannelSettings(settings, text.view());
   return std::nullopt;
 }
@@ -78,7 +78,7 @@ std::optional<FileError> LoadChannelSettings(ChannelSettings& settings,
     // "ab" creates the file when it is missing and never truncates one that appeared meanwhile.
     errno = 0;
     File created(std::fopen(path.c_str(), "ab"), &std::fclose);
-    if (!created) return MakeError("Не удалось создать", path, LastError());
+    if (!created) return MakeError("Не удалось создать", FileFailure(path, LastFileError()));
     return std::nullopt;
   }
   return ReadChannelSettingsFile(settings, path);
@@ -111,30 +111,30 @@ std::optional<FileError> SaveChannelSettings(ChannelSettings& settings,
     out.reset(std::fopen(temp.c_str(), "wbx"));
     if (!out && errno != EEXIST) break;
   }
-  if (!out) return MakeError("Не удалось сохранить", path, LastError());
+  if (!out) return MakeError("Не удалось сохранить", FileFailure(path, LastFileError()));
 
   auto fail = [&](std::error_code code) {
     out.reset();
     std::error_code ignored;
     std::filesystem::remove(temp, ignored);
-    return MakeError("Не удалось сохранить", path, code);
+    return MakeError("Не удалось сохранить", FileFailure(path, code));
   };
   errno = 0;
   if (std::fwrite(text.data(), 1, text.size(), out.get()) != text.size() || std::fflush(out.get()) != 0) {
-    return fail(LastError());
+    return fail(LastFileError());
   }
 #ifdef RAVENLOG_HAVE_FSYNC
-  if (::fsync(::fileno(out.get())) != 0) return fail(LastError());
+  if (::fsync(::fileno(out.get())) != 0) return fail(LastFileError());
 #endif
-  if (std::fclose(out.release()) != 0) return fail(LastError());
+  if (std::fclose(out.release()) != 0) return fail(LastFileError());
   std::error_code ec;
   std::filesystem::rename(temp, path, ec);
   if (ec) return fail(ec);
   return std::nullopt;
 }
 
-std::string ColorRed(std::uint32_t colour) { return std::to_string(colour & 0xFFu); }
-std::string ColorGreen(std::uint32_t colour) { return std::to_string((colour & 0xFF00u) / 256u); }
-std::string ColorBlue(std::uint32_t colour) { return std::to_string((colour & 0xFF0000u) / 65536u); }
+std::string ColorRed(Colour colour) { return std::to_string(colour.red); }
+std::string ColorGreen(Colour colour) { return std::to_string(colour.green); }
+std::string ColorBlue(Colour colour) { return std::to_string(colour.blue); }
 
 }  // namespace ravenlog

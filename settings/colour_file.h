@@ -1,12 +1,12 @@
 #pragma once
 
 #include <array>
-#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "common/colour.h"
 #include "conversion/channels.h"
 
 namespace ravenlog {
@@ -33,7 +33,7 @@ std::optional<FileError> ReadChannelSettingsFile(ChannelSettings& settings, cons
 
 // What one row of the options window shows.
 struct RowState {
-  std::uint32_t colour = 0;  // red in bits 0-7, green 8-15, blue 16-23
+  Colour colour;
   bool checked = true;
 };
 
@@ -43,8 +43,9 @@ std::optional<FileError> SaveChannelSettings(ChannelSettings& settings,
                                              const std::filesystem::path& programDir,
                                              const std::array<RowState, kChannelCount>& rows);
 
-std::string ColorRed(std::uint32_t colour);
-std::string ColorGreen(std::uint32_t colour);
-std::string ColorBlue(std::uint32_t colour);
+// A component as the file holds it: a whole number from 0 to 255.
+std::string ColorRed(Colour colour);
+std::string ColorGreen(Colour colour);
+std::string ColorBlue(Colour colour);
 
 }  // namespace ravenlog

@@ -137,8 +137,9 @@ void OptionsWindow::load() {
     const int red = ComponentForDisplay(settings_.at(i, 1));
     const int green = ComponentForDisplay(settings_.at(i, 2));
     const int blue = ComponentForDisplay(settings_.at(i, 3));
-    swatchColours_[i] = static_cast<std::uint32_t>(red + 256 * green + 65536 * blue);
-    SetBackground(swatches_[i], ColourFromValue(swatchColours_[i]));
+    swatchColours_[i] = Colour{static_cast<std::uint8_t>(red), static_cast<std::uint8_t>(green),
+                               static_cast<std::uint8_t>(blue)};
+    SetBackground(swatches_[i], QColorOf(swatchColours_[i]));
     SetBackground(names_[i], Qt::white);
     SetBackground(checks_[i], Qt::white);
     checks_[i]->setChecked(FlagShown(settings_.at(i, 0)));
@@ -153,10 +154,10 @@ void OptionsWindow::onCheckToggled(int) {
 
 void OptionsWindow::pickColour(int row) {
   if (!chooseColour_) return;
-  const std::optional<QColor> chosen = chooseColour_(this, ColourFromValue(swatchColours_[row]));
+  const std::optional<QColor> chosen = chooseColour_(this, QColorOf(swatchColours_[row]));
   if (!chosen || !chosen->isValid()) return;
-  swatchColours_[row] = ValueFromColour(*chosen);
-  const QColor colour = ColourFromValue(swatchColours_[row]);
+  swatchColours_[row] = ColourOf(*chosen);
+  const QColor colour = QColorOf(swatchColours_[row]);
   SetBackground(swatches_[row], colour);
   QPalette palette = names_[row]->palette();
   palette.setColor(QPalette::WindowText, colour);

@@ -55,7 +55,7 @@ class OptionsWindow : public QWidget {
   std::array<QCheckBox*, kChannelCount> checks_{};
   std::array<ClickLabel*, kChannelCount> swatches_{};
   std::array<QLabel*, kChannelCount> names_{};
-  std::array<std::uint32_t, kChannelCount> swatchColours_{};
+  std::array<Colour, kChannelCount> swatchColours_{};
   QLabel* saveError_ = nullptr;
   QPushButton* closeButton_ = nullptr;
   // Below the visible client area: an editable rich-text box, and a box that shows its RTF source.

@@ -82,8 +82,8 @@ int main(int argc, char** argv) {
   ravenlog::ProgressSink& sink = progress ? static_cast<ravenlog::ProgressSink&>(printing) : silent;
   const ravenlog::LogDocument document = ravenlog::ConvertLogFile(log, pathUtf8, settings, sink);
   if (document.readFailure) {
-    std::cerr << "ravenlog-convert: cannot read '" << log.string() << "': " << document.readFailure->code.message()
-              << '\n';
+    const ravenlog::FileFailure& failure = *document.readFailure;
+    std::cerr << "ravenlog-convert: cannot read '" << failure.path.string() << "': " << failure.code.message() << '\n';
     return 1;
   }
   if (std::fwrite(document.rtf.data(), 1, document.rtf.size(), stdout) != document.rtf.size() ||

@@ -2,23 +2,22 @@
 // Prints an RTF document as the view shows it: UTF-8, one paragraph a line. With --runs, one
 // line per run instead: paragraph number, colour (#rrggbb or "default"), marks (b bold, i italic,
 // u underline, "-" for none), font family, size in half-points, and the run's text.
-#include <cerrno>
 #include <cstdio>
 #include <iostream>
 #include <string>
 #include <string_view>
-#include <system_error>
 
+#include "common/file_read.h"
 #include "rtf/reader.h"
 
 namespace {
 
 constexpr std::string_view kUsage = "usage: ravenlog-rtfdump FILE [--runs]\n";
 
-std::string ColourText(ravenlog::rtf::Rgb rgb) {
-  if (rgb == ravenlog::rtf::kDefaultColour) return "default";
+std::string ColourText(const ravenlog::rtf::TextColour& colour) {
+  if (colour == ravenlog::rtf::kDefaultColour) return "default";
   char text[8];
-  std::snprintf(text, sizeof text, "#%06x", static_cast<unsigned>(rgb & 0xFFFFFFu));
+  std::snprintf(text, sizeof text, "#%06x", static_cast<unsigned>(colour->rgb()));
   return text;
 }
 
@@ -55,19 +54,6 @@ void PrintRuns(const ravenlog::rtf::Document& doc, std::string& out) {
   }
 }
 
-// Reads a whole file; returns 0 or the errno of the failure.
-int ReadWhole(const char* path, std::string& out) {
-  errno = 0;
-  std::FILE* f = std::fopen(path, "rb");
-  if (f == nullptr) return errno != 0 ? errno : EIO;
-  char buffer[1 << 16];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out.append(buffer, n);
-  const int error = std::ferror(f) ? (errno != 0 ? errno : EIO) : 0;
-  std::fclose(f);
-  return error;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -89,14 +75,14 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  std::string rtf;
-  if (const int error = ReadWhole(file, rtf); error != 0) {
-    std::cerr << "ravenlog-rtfdump: cannot read '" << file << "': " << std::generic_category().message(error) << '\n';
+  ravenlog::ByteBuffer rtf;
+  if (const auto failure = ravenlog::ReadWholeFile(file, rtf)) {
+    std::cerr << "ravenlog-rtfdump: cannot read '" << failure->path.string() << "': " << failure->code.message() << '\n';
     return 1;
   }
 
   const ravenlog::rtf::Document doc = ravenlog::rtf::ReadRtf(rtf);
-  rtf = std::string();
+  rtf.release();
   std::string out;
   if (runs) {
     PrintRuns(doc, out);

@@ -27,7 +27,7 @@ ChannelSettings Defaults() {
 
 std::array<RowState, kChannelCount> Rows() {
   std::array<RowState, kChannelCount> rows{};
-  for (int r = 0; r < kChannelCount; ++r) rows[r] = {static_cast<std::uint32_t>(r + 2 * 256 + 3 * 65536), r != 3};
+  for (int r = 0; r < kChannelCount; ++r) rows[r] = {Colour{static_cast<std::uint8_t>(r), 2, 3}, r != 3};
   return rows;
 }
 
@@ -136,14 +136,14 @@ TEST(LoadChannelSettings, AnUnreadableFileLeavesTheDefaults) {
   EXPECT_EQ(settings, Defaults());
 }
 
-TEST(ColourSplit, TakesTheComponentsAndIgnoresTheTopByte) {
+TEST(ColourSplit, TakesTheComponentsAsWholeNumbers) {
   struct Case {
-    std::uint32_t colour;
+    Colour colour;
     const char *red, *green, *blue;
   };
-  const Case cases[] = {{1 + 2 * 256 + 3 * 65536, "1", "2", "3"}, {0xFF00, "0", "255", "0"},
-                        {0xFF0000, "0", "0", "255"},                 {0, "0", "0", "0"},
-                        {0x8000000D, "13", "0", "0"},                {0xFFFFFFFF, "255", "255", "255"}};
+  const Case cases[] = {{{1, 2, 3}, "1", "2", "3"},       {{0, 255, 0}, "0", "255", "0"},
+                        {{0, 0, 255}, "0", "0", "255"},   {{0, 0, 0}, "0", "0", "0"},
+                        {{13, 0, 0}, "13", "0", "0"},     {{255, 255, 255}, "255", "255", "255"}};
   for (const Case& c : cases) {
     EXPECT_EQ(ColorRed(c.colour), c.red);
     EXPECT_EQ(ColorGreen(c.colour), c.green);

@@ -16,7 +16,7 @@ namespace ravenlog::test {
 std::string Cp1251(std::string_view utf8) {
   std::string out;
   std::size_t pos = 0;
-  while (pos < utf8.size()) out.push_back(static_cast<char>(EncodeCp1251(NextUtf8(utf8, pos))));
+  while (pos < utf8.size()) out.push_back(static_cast<char>(EncodeByte(CodePage::Cp1251, NextUtf8(utf8, pos))));
   return out;
 }
 

@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
 
-  const std::string rtf = WriteRtf(doc);
+  const std::string rtf = WriteRtf(doc).take();
   if (!SameContent(ReadRtf(rtf), doc)) {
     std::fprintf(stderr, "round trip changed the content; written:\n%s\n", rtf.c_str());
     __builtin_trap();

@@ -17,7 +17,9 @@ namespace {
 using test::Plain;
 using test::RunWith;
 
-constexpr Rgb RgbOf(int r, int g, int b) { return static_cast<Rgb>((r << 16) | (g << 8) | b); }
+constexpr Colour RgbOf(int r, int g, int b) {
+  return Colour{static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b)};
+}
 
 Document ReadFixture(const std::string& name) {
   return ReadRtf(ravenlog::test::ReadFile(std::string(RAVENLOG_TEST_DATA_DIR) + "/rtf/" + name + ".rtf"));

@@ -18,7 +18,9 @@ using test::Plain;
 using test::RunWith;
 using ravenlog::test::Cp1251;
 
-constexpr Rgb RgbOf(int r, int g, int b) { return static_cast<Rgb>((r << 16) | (g << 8) | b); }
+constexpr Colour RgbOf(int r, int g, int b) {
+  return Colour{static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b)};
+}
 
 // ---- documents of the conversion ------------------------------------------------------------
 
@@ -34,7 +36,7 @@ ChannelSettings DistinctColours() {
   return settings;
 }
 
-Rgb ChannelColour(int row) { return RgbOf(20 * row + 15, 200 - 10 * row, 7 * row); }
+Colour ChannelColour(int row) { return RgbOf(20 * row + 15, 200 - 10 * row, 7 * row); }
 
 std::string Convert(std::string_view logUtf8, std::string_view pathUtf8, const ChannelSettings& settings) {
   NullProgress progress;

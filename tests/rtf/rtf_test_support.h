@@ -22,7 +22,7 @@ inline std::string Plain(const Document& doc) {
 // One run's text with its style resolved (font by family).
 struct RunView {
   std::string text;
-  Rgb colour = kDefaultColour;
+  TextColour colour = kDefaultColour;
   bool bold = false, italic = false, underline = false;
   std::string family;
   int size = 24;

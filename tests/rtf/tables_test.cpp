@@ -12,7 +12,9 @@
 namespace ravenlog::rtf {
 namespace {
 
-constexpr Rgb RgbOf(int r, int g, int b) { return static_cast<Rgb>((r << 16) | (g << 8) | b); }
+constexpr TextColour RgbOf(int r, int g, int b) {
+  return Colour{static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b)};
+}
 
 void AppendName(FontTable& table, std::string_view utf8) {
   for (std::size_t pos = 0; pos < utf8.size();) table.appendToName(NextUtf8(utf8, pos));
@@ -111,7 +113,7 @@ TEST(ColourTable, EntriesAndTheColoursOfCf) {
   table.setGreen(6);
   table.endEntry();  // 4: components do not carry over from entry 1
 
-  const std::pair<int, Rgb> cases[] = {
+  const std::pair<int, TextColour> cases[] = {
       {0, kDefaultColour},         {1, RgbOf(255, 0, 128)}, {2, RgbOf(0, 0, 0)}, {3, kDefaultColour},
       {4, RgbOf(0, 6, 0)},         {5, kDefaultColour},     {-1, kDefaultColour},
       {2147483647, kDefaultColour},

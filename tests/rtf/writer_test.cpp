@@ -19,7 +19,9 @@ namespace {
 
 using test::Plain;
 
-constexpr Rgb RgbOf(int r, int g, int b) { return static_cast<Rgb>((r << 16) | (g << 8) | b); }
+constexpr Colour RgbOf(int r, int g, int b) {
+  return Colour{static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b)};
+}
 
 // A small document with what the writer must carry: fonts with different character sets,
 // colours, every flag, sizes, escapes, characters in and out of Windows-1251, empty paragraphs.
@@ -50,14 +52,14 @@ Document Fixture() {
 
 TEST(Writer, RoundTripKeepsTheContent) {
   const Document doc = Fixture();
-  const std::string rtf = WriteRtf(doc);
+  const std::string rtf = WriteRtf(doc).take();
   const Document back = ReadRtf(rtf);
   EXPECT_TRUE(SameContent(back, doc)) << rtf << "\n---\n" << Plain(back);
   EXPECT_EQ(back.paragraphCount(), 5u);
 }
 
 TEST(Writer, WritesCompactSevenBitRtf) {
-  const std::string rtf = WriteRtf(Fixture());
+  const std::string rtf = WriteRtf(Fixture()).take();
   EXPECT_EQ(rtf.rfind("{\\rtf1\\ansi\\ansicpg1251\\deff0{\\fonttbl", 0), 0u) << rtf;
   EXPECT_EQ(rtf.back(), '}');
   for (unsigned char c : rtf) ASSERT_LT(c, 0x80) << rtf;
@@ -87,7 +89,7 @@ TEST(Writer, RoundTripOfAConvertedDocument) {
 
 TEST(Writer, EmptyDocument) {
   const Document empty = DocumentBuilder().finish();
-  const std::string rtf = WriteRtf(empty);
+  const std::string rtf = WriteRtf(empty).take();
   EXPECT_EQ(ReadRtf(rtf).paragraphCount(), 0u) << rtf;
   EXPECT_EQ(ReadRtf(WriteRtf(empty, {3, 4}, {9, 9})).paragraphCount(), 0u);
 }
@@ -217,7 +219,8 @@ Document RandomDocument(std::mt19937& random) {
   const std::size_t styleCount = 1 + pick(6);
   for (std::size_t s = 0; s < styleCount; ++s) {
     CharStyle style;
-    style.colour = pick(3) == 0 ? kDefaultColour : static_cast<Rgb>(random() & 0xFFFFFF);
+    style.colour =
+        pick(3) == 0 ? kDefaultColour : TextColour(Colour::FromRgb(static_cast<std::uint32_t>(random())));
     style.font = static_cast<std::uint16_t>(pick(fontCount + 2));  // sometimes beyond the table
     style.sizeHalfPoints = static_cast<std::uint16_t>(pick(2) == 0 ? 24 : 2 + pick(3275));
     style.bold = pick(2) == 0;
@@ -243,7 +246,7 @@ TEST(WriterProperty, RandomDocumentsSurviveTheRoundTrip) {
   std::mt19937 random(20240611);
   for (int i = 0; i < 2000; ++i) {
     const Document doc = RandomDocument(random);
-    const std::string rtf = WriteRtf(doc);
+    const std::string rtf = WriteRtf(doc).take();
     const Document back = ReadRtf(rtf);
     ASSERT_TRUE(SameContent(back, doc)) << "document " << i << ":\n" << rtf << "\n---\n" << Plain(back);
   }

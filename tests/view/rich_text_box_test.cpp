@@ -17,11 +17,12 @@ rtf::Document Sample() {
   rtf::DocumentBuilder builder;
   const auto font = builder.addFont({"MS Sans Serif", 204});
   builder.append("\xD0\x9A\xD1\x80\xD0\xB0\xD1\x81\xD0\xBD\xD1\x8B\xD0\xB9 ",  // "Красный "
-                 builder.intern({0xFF0000, font, 24, true, false, false}));
+                 builder.intern({Colour::FromRgb(0xFF0000), font, 24, true, false, false}));
   builder.append("plain", builder.intern({rtf::kDefaultColour, font, 20, false, true, false}));
   builder.endParagraph();
   builder.endParagraph();
-  builder.append("{braces} \\ back", builder.intern({0x00FF00, font, 24, false, false, true}));
+  builder.append("{braces} \\ back",
+                 builder.intern({Colour::FromRgb(0x00FF00), font, 24, false, false, true}));
   return builder.finish();
 }
 
@@ -46,7 +47,7 @@ TEST(RichTextBoxTest, TypingChangesContentAndFiresContentChanged) {
   const rtf::Document typed = rtf::ReadRtf(box.toRtf());
   ASSERT_EQ(typed.paragraphCount(), 3u);
   EXPECT_EQ(typed.paragraphText(0).substr(0, 4), "Ab\xD0\x9A");
-  EXPECT_EQ(typed.style(typed.paragraphRuns(0)[0].style).colour, 0xFF0000u)
+  EXPECT_EQ(typed.style(typed.paragraphRuns(0)[0].style).colour, Colour::FromRgb(0xFF0000u))
       << "typed text takes the style at the caret";
   QTest::keyClick(&box, Qt::Key_Backspace);
   QTest::keyClick(&box, Qt::Key_Backspace);

@@ -128,7 +128,7 @@ TEST_F(RichTextViewTest, CopyPutsPlainRtfAndHtmlOnTheClipboard) {
       rtf::ReadRtf(std::string_view(part.constData(), static_cast<std::size_t>(part.size())));
   ASSERT_EQ(back.paragraphCount(), 1u);
   EXPECT_EQ(back.paragraphText(0), "blue");
-  EXPECT_EQ(back.style(back.paragraphRuns(0)[0].style).colour, 0x0000FFu);
+  EXPECT_EQ(back.style(back.paragraphRuns(0)[0].style).colour, Colour::FromRgb(0x0000FFu));
 }
 
 TEST_F(RichTextViewTest, KeyboardSelectAllAndCopy) {
@@ -364,8 +364,8 @@ TEST_F(RichTextViewTest, FontsColoursAndSizesFollowTheDocument) {
   rtf::DocumentBuilder builder;
   const auto missing = builder.addFont({"No Such Family 123", 204});
   const auto installed = builder.addFont({"DejaVu Sans", 204});
-  const auto red = builder.intern({0xFF0000, missing, 48, true, false, false});
-  const auto blue = builder.intern({0x0000FF, installed, 17, false, true, true});
+  const auto red = builder.intern({Colour::FromRgb(0xFF0000), missing, 48, true, false, false});
+  const auto blue = builder.intern({Colour::FromRgb(0x0000FF), installed, 17, false, true, true});
   builder.append("\xD0\x96\xD0\x96\xD0\x96\xD0\x96", red);  // Cyrillic Zhe
   builder.endParagraph();
   builder.append("BLUE", blue);

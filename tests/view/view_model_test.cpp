@@ -96,7 +96,7 @@ TEST(DecodeUtf8Test, MapsEveryUnitToItsByte) {
 TEST(ClipboardTextTest, PlainTextAndHtmlOfARange) {
   rtf::DocumentBuilder builder;
   const auto font = builder.addFont({"MS Sans Serif", 204});
-  const auto red = builder.intern({0xFF0000, font, 24, true, false, false});
+  const auto red = builder.intern({Colour::FromRgb(0xFF0000), font, 24, true, false, false});
   const auto plain = builder.intern({rtf::kDefaultColour, font, 17, false, true, true});
   builder.append("Red <b> & ", red);
   builder.append("\"quoted\"", plain);

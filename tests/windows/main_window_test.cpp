@@ -5,6 +5,7 @@
 #include <QTest>
 #include <string>
 
+#include "common/file_read.h"
 #include "conversion/conversion_run.h"
 #include "settings/colour_file.h"
 #include "settings/options_window.h"
@@ -27,8 +28,8 @@ const char* const kChannelMessages[kChannelCount] = {
     "Вы нанесли 127 урона",          "Вы получили 5 золота",
 };
 
-rtf::Rgb ChannelRgb(int i) {
-  return static_cast<rtf::Rgb>(((10 + i) << 16) | ((100 + i) << 8) | (200 + i));
+Colour ChannelRgb(int i) {
+  return Colour::FromRgb(static_cast<std::uint32_t>(((10 + i) << 16) | ((100 + i) << 8) | (200 + i)));
 }
 
 class MainWindowTest : public testing::WindowTest {
@@ -162,7 +163,7 @@ TEST_F(MainWindowTest, UnreadableLogShowsTheReasonInTheView) {
   for (const auto& [name, path] : cases) {
     SCOPED_TRACE(name);
     ByteBuffer bytes;
-    const std::optional<ReadFailure> failure = ReadWholeFile(path, bytes);
+    const std::optional<FileFailure> failure = ReadWholeFile(path, bytes);
     ASSERT_TRUE(failure.has_value());
     const std::string reason = failure->reason;
     ASSERT_FALSE(reason.empty());

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/byte_buffer.h"
 #include "common/memory_hint.h"
 #include "rtf/writer.h"
 #include "ui/view/view_text.h"
@@ -80,7 +81,7 @@ std::string SpanTag(const rtf::Document& document, const rtf::CharStyle& style) 
   tag += buffer;
   if (style.colour != rtf::kDefaultColour) {
     std::snprintf(buffer, sizeof buffer, "color:#%06x;",
-                  static_cast<unsigned>(style.colour & 0xFFFFFFu));
+                  static_cast<unsigned>(style.colour->rgb()));
     tag += buffer;
   }
   if (style.bold) tag += "font-weight:bold;";
@@ -94,7 +95,7 @@ std::string SpanTag(const rtf::Document& document, const rtf::CharStyle& style) 
 // into a QByteArray up front costs a third of a second, so it is copied when a paste asks for it.
 class SelectionMimeData : public QMimeData {
  public:
-  void setRtf(std::string rtf) { rtf_ = std::move(rtf); }
+  void setRtf(ByteBuffer rtf) { rtf_ = std::move(rtf); }
 
   QStringList formats() const override {
     QStringList list = QMimeData::formats();
@@ -115,7 +116,7 @@ class SelectionMimeData : public QMimeData {
   static inline const QString kRtfTypes[2] = {QStringLiteral("text/rtf"),
                                               QStringLiteral("application/rtf")};
   static bool IsRtf(const QString& type) { return type == kRtfTypes[0] || type == kRtfTypes[1]; }
-  std::string rtf_;
+  ByteBuffer rtf_;
 };
 
 }  // namespace

@@ -242,7 +242,7 @@ void RichTextView::setDocument(rtf::Document document) {
   emit contentChanged();
 }
 
-std::string RichTextView::toRtf() const { return rtf::WriteRtf(d_->document); }
+std::string RichTextView::toRtf() const { return rtf::WriteRtf(d_->document).take(); }
 
 const rtf::Document& RichTextView::document() const { return d_->document; }
 

@@ -12,7 +12,7 @@ namespace ravenlog::view {
 QColor StyleColour(const rtf::CharStyle& style, const QColor& text) {
   return style.colour == rtf::kDefaultColour
              ? text
-             : QColor::fromRgb(static_cast<QRgb>(style.colour & 0xFFFFFFu));
+             : QColor::fromRgb(style.colour->rgb());
 }
 
 QString FontFamily(const rtf::Document& document, std::size_t font) {

@@ -79,14 +79,14 @@ std::string RichTextBox::toRtf() const {
       style.underline = format.fontUnderline();
       if (format.hasProperty(QTextFormat::ForegroundBrush) &&
           !format.property(view::kDefaultColourProperty).toBool()) {
-        style.colour = format.foreground().color().rgb() & 0xFFFFFFu;
+        style.colour = Colour::FromRgb(format.foreground().color().rgb());
       }
       builder.append(fragment.text().toStdString(), builder.intern(style));
     }
   }
   // The last block always exists; close it even when empty so that blank lines survive.
   builder.endParagraph();
-  return rtf::WriteRtf(builder.finish());
+  return rtf::WriteRtf(builder.finish()).take();
 }
 
 }  // namespace ravenlog

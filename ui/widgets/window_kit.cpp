@@ -31,15 +31,12 @@ QFont DesignFont(const QString& family, double pointSize, bool bold) {
   return font;
 }
 
-QColor ColourFromValue(std::uint32_t value) {
-  return QColor(static_cast<int>(value & 0xFFu), static_cast<int>((value >> 8) & 0xFFu),
-                static_cast<int>((value >> 16) & 0xFFu));
-}
+QColor QColorOf(Colour colour) { return QColor(colour.red, colour.green, colour.blue); }
 
-std::uint32_t ValueFromColour(const QColor& colour) {
+Colour ColourOf(const QColor& colour) {
   const QColor rgb = colour.toRgb();
-  return static_cast<std::uint32_t>(rgb.red()) | (static_cast<std::uint32_t>(rgb.green()) << 8) |
-         (static_cast<std::uint32_t>(rgb.blue()) << 16);
+  return Colour{static_cast<std::uint8_t>(rgb.red()), static_cast<std::uint8_t>(rgb.green()),
+                static_cast<std::uint8_t>(rgb.blue())};
 }
 
 void SetBackground(QWidget* w, const QColor& colour) {

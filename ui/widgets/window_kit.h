@@ -4,8 +4,8 @@
 #include <QLabel>
 #include <QRect>
 #include <QString>
-#include <cstdint>
 
+#include "common/colour.h"
 #include "ui/widgets/fonts.h"  // FamilyOrFallback, which DesignFont uses
 #include "ui/widgets/twips.h"
 
@@ -23,9 +23,9 @@ void PlaceTwips(QWidget* w, float left, float top, float width, float height);
 // A font of the windows' design: family (or its fallback), size in points, weight.
 QFont DesignFont(const QString& family, double pointSize, bool bold);
 
-// Colour values keep red in bits 0-7, green in 8-15 and blue in 16-23; the top byte is ignored.
-QColor ColourFromValue(std::uint32_t value);
-std::uint32_t ValueFromColour(const QColor& colour);
+// A colour as Qt takes it, and back (a QColor of any spec is converted to RGB; alpha is dropped).
+QColor QColorOf(Colour colour);
+Colour ColourOf(const QColor& colour);
 
 // Gives a widget an opaque background of one colour.
 void SetBackground(QWidget* w, const QColor& colour);

@@ -1,0 +1,74 @@
+#include "common/file_read.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fstream>
+#include <random>
+#include <string>
+
+namespace ravenlog {
+namespace {
+
+class ReadWholeFileTest : public testing::Test {
+ protected:
+  ReadWholeFileTest() {
+    std::random_device random;
+    dir_ = std::filesystem::temp_directory_path() / ("ravenlog-file-read-" + std::to_string(random()));
+    std::filesystem::create_directories(dir_);
+  }
+  ~ReadWholeFileTest() override {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  std::filesystem::path write(const std::string& name, const std::string& bytes) const {
+    const std::filesystem::path file = dir_ / name;
+    std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return file;
+  }
+
+  std::filesystem::path dir_;
+};
+
+TEST_F(ReadWholeFileTest, ReadsEveryByteOfSmallAndLargeFiles) {
+  // The large one is read in parts at once where the machine has more than one core.
+  std::string large(40u << 20, '\0');
+  std::mt19937 random(7);
+  for (char& c : large) c = static_cast<char>(random());
+  const std::pair<const char*, std::string> cases[] = {
+      {"empty", ""},
+      {"small", std::string("{52 a\r\n\0{49 b", 13)},
+      {"large", large},
+  };
+  for (const auto& [name, bytes] : cases) {
+    ByteBuffer read;
+    read.append("old content");
+    EXPECT_FALSE(ReadWholeFile(write(name, bytes), read)) << name;
+    EXPECT_EQ(read.size(), bytes.size()) << name;
+    EXPECT_TRUE(read.view() == bytes) << name;
+  }
+}
+
+TEST_F(ReadWholeFileTest, AFailureNamesTheFileWithTheCodeAndTheReason) {
+  const struct {
+    const char* name;
+    std::filesystem::path path;
+    int code;
+    const char* reason;
+  } cases[] = {
+      {"a missing file", dir_ / "missing.doc", ENOENT, "файл или папка не найдены"},
+      {"a missing folder", dir_ / "gone" / "x.doc", ENOENT, "файл или папка не найдены"},
+      {"a folder", dir_, EISDIR, "это папка, а не файл"},
+  };
+  for (const auto& c : cases) {
+    ByteBuffer read;
+    const std::optional<FileFailure> failure = ReadWholeFile(c.path, read);
+    ASSERT_TRUE(failure) << c.name;
+    EXPECT_EQ(failure->path, c.path) << c.name;
+    EXPECT_EQ(failure->code, std::error_code(c.code, std::generic_category())) << c.name;
+    EXPECT_EQ(failure->reason, c.reason) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace ravenlog
