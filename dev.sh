@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # ./dev.sh run    installs what is missing, builds and starts the program
-# ./dev.sh test   installs what is missing, builds and runs every test (also under sanitizers, and
-#                 every fuzz harness for a short while)
+# ./dev.sh test   installs what is missing, checks the formatting, builds and runs every test (also
+#                 under sanitizers, and every fuzz harness for a short while)
 # ./dev.sh bench  builds and runs the benchmarks
 # ./dev.sh tidy   builds with clang and runs clang-tidy (.clang-tidy) over the project's sources
 # RAVENLOG_JOBS sets the number of build and test jobs (default: one per CPU);
@@ -84,6 +84,21 @@ run_tidy() {
   return "$status"
 }
 
+# Fails when a C++ file differs from what .clang-format describes; prints the places.
+check_format() {
+  local files
+  if git -C "$root" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    files=$(git -C "$root" ls-files '*.cpp' '*.h')
+  else
+    files=$(cd "$root" && find . -path ./build -prune -o \( -name '*.cpp' -o -name '*.h' \) -print)
+  fi
+  echo "== clang-format"
+  (cd "$root" && echo "$files" | xargs clang-format --dry-run -Werror) || {
+    echo "Formatting differs from .clang-format: run clang-format -i on the files above." >&2
+    return 1
+  }
+}
+
 case "${1:-}" in
   run)
     install_missing
@@ -92,6 +107,7 @@ case "${1:-}" in
     ;;
   test)
     install_missing
+    check_format
     build "$root/build/ci" -DRAVENLOG_WERROR=ON
     (cd "$root/build/ci" && ctest --output-on-failure -j "$jobs")
     build "$root/build/asan" -DRAVENLOG_WERROR=ON -DRAVENLOG_SANITIZE=ON -DRAVENLOG_BENCH=OFF \

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "conversion/conversion_run.h"
-#include "ui/windows/main_window.h"
 #include "ui/view/rich_text_view.h"
+#include "ui/windows/main_window.h"
 
 namespace {
 

@@ -45,7 +45,8 @@ std::string MakeDocument() {
   }
   ravenlog::NullProgress progress;
   const ravenlog::ConversionResult result = ravenlog::ConvertLogBytes(log, settings, progress);
-  return ravenlog::BuildRtfDocument("C:\\Игры\\Ravenmoor\\logs\\chat.log", result.lineCount, result.body, settings);
+  return ravenlog::BuildRtfDocument("C:\\Игры\\Ravenmoor\\logs\\chat.log", result.lineCount, result.body,
+                                    settings);
 }
 
 const std::string& Document() {

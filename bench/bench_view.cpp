@@ -28,10 +28,10 @@
 #include <string>
 #include <vector>
 
-#include "ui/view/rich_text_view.h"
 #include "rtf/reader.h"
 #include "rtf/writer.h"
 #include "ui/view/clipboard_export.h"
+#include "ui/view/rich_text_view.h"
 #include "ui/view/view_text.h"
 
 namespace {
@@ -74,16 +74,13 @@ std::string Cp1251(std::string_view utf8) {
 // A document of the conversion's shape: header, bold info line, one line per log line in its
 // channel's colour (two channels bold), trailer. About 90 bytes of mixed Russian and English each.
 std::string GenerateRtf(int lines) {
-  const char* russian[] = {"привет",  "продам",     "щит",   "клан",  "идёт",    "на",
-                           "рейд",    "замка",      "ворот", "меч",   "игроков", "золото",
-                           "спасибо", "подземелье", "ночью", "кольцо"};
-  const char* english[] = {"lfg",    "raid", "tonight", "guild",   "gold", "meet",
-                           "anyone", "the",  "selling", "potions", "gate", "sword",
-                           "thanks", "up",   "at",      "tank"};
+  const char* russian[] = {"привет", "продам", "щит",     "клан",   "идёт",    "на",         "рейд",  "замка",
+                           "ворот",  "меч",    "игроков", "золото", "спасибо", "подземелье", "ночью", "кольцо"};
+  const char* english[] = {"lfg",     "raid",    "tonight", "guild", "gold",   "meet", "anyone", "the",
+                           "selling", "potions", "gate",    "sword", "thanks", "up",   "at",     "tank"};
   std::vector<std::string> ru;
   for (const char* w : russian) ru.push_back(Cp1251(w));
-  const std::vector<std::string> names = {"Elaria", Cp1251("Снежана"), "Thorin", Cp1251("Ворон"),
-                                          "Kael"};
+  const std::vector<std::string> names = {"Elaria", Cp1251("Снежана"), "Thorin", Cp1251("Ворон"), "Kael"};
   std::string out =
       "{\\rtf1\\ansi\\ansicpg1251\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset204 MS Sans Serif;}"
       "{\\f1\\fnil\\fcharset204 MS Sans Serif;}}{\\colortbl ;";
@@ -93,15 +90,14 @@ std::string GenerateRtf(int lines) {
                            "\\red128\\green128\\blue0;", "\\red90\\green90\\blue90;"};
   for (const char* c : colours) out += c;
   out += "}\\viewkind4\\uc1\\pard\\cf1\\lang1049\\f0\\fs24";
-  out += "\\b\\cf1 " + Cp1251("Файл: ") + "C:\\\\Games\\\\log.doc" + Cp1251(" Строк: ") +
-         std::to_string(lines) + " \\b0\\cf0\\par";
+  out += "\\b\\cf1 " + Cp1251("Файл: ") + "C:\\\\Games\\\\log.doc" + Cp1251(" Строк: ") + std::to_string(lines) +
+         " \\b0\\cf0\\par";
   out.reserve(static_cast<std::size_t>(lines) * 110 + out.size());
   std::mt19937 random(12345);
   for (int i = 0; i < lines; ++i) {
     const unsigned channel = random() % 8;
-    std::string text =
-        "[" + std::to_string(18 + i / 360000 % 6) + ":" + std::to_string(10 + i / 6000 % 50) + ":" +
-        std::to_string(10 + i / 100 % 50) + "] " + names[random() % names.size()] + ": ";
+    std::string text = "[" + std::to_string(18 + i / 360000 % 6) + ":" + std::to_string(10 + i / 6000 % 50) + ":" +
+                       std::to_string(10 + i / 100 % 50) + "] " + names[random() % names.size()] + ": ";
     const bool inRussian = random() % 2 == 0;
     while (text.size() < 88) {
       text += inRussian ? ru[random() % ru.size()] : english[random() % std::size(english)];
@@ -173,8 +169,7 @@ ChildResult TimeQTextEdit(const QString& program, const QString& htmlPath, int t
   return result;
 }
 
-QString WriteHtml(const QTemporaryDir& dir, const rtf::Document& doc, std::size_t paragraphs,
-                  const char* name) {
+QString WriteHtml(const QTemporaryDir& dir, const rtf::Document& doc, std::size_t paragraphs, const char* name) {
   const rtf::TextPos end =
       paragraphs >= doc.paragraphCount() ? view::DocumentEnd(doc) : rtf::TextPos{paragraphs, 0};
   const QByteArray html = view::HtmlUtf8(doc, {}, end);
@@ -207,10 +202,9 @@ int main(int argc, char** argv) {
     else if (arg == "--no-qtextedit")
       qtextedit = false;
     else {
-      std::fprintf(
-          stderr,
-          "usage: %s [--lines N] [--runs N] [--pages N] [--qtextedit-timeout S] [--no-qtextedit]\n",
-          argv[0]);
+      std::fprintf(stderr,
+                   "usage: %s [--lines N] [--runs N] [--pages N] [--qtextedit-timeout S] [--no-qtextedit]\n",
+                   argv[0]);
       return 2;
     }
   }
@@ -228,8 +222,7 @@ int main(int argc, char** argv) {
     std::printf("input: %s\n", fromEnv.constData());
   } else {
     source = GenerateRtf(lines);
-    std::printf("input: generated, %d lines (set RAVENLOG_BENCH_RTF to use a converted log)\n",
-                lines);
+    std::printf("input: generated, %d lines (set RAVENLOG_BENCH_RTF to use a converted log)\n", lines);
   }
   const double rtfMb = static_cast<double>(source.size()) / 1e6;
 
@@ -264,11 +257,10 @@ int main(int argc, char** argv) {
     const double totalMs = Ms(t);
     best = std::min(best, totalMs);
     if (run == 0) first = totalMs;
-    std::printf("(a) run %d: setRtf %.0f ms + first paint %.1f ms = %.0f ms\n", run + 1, setMs,
-                totalMs - setMs, totalMs);
+    std::printf("(a) run %d: setRtf %.0f ms + first paint %.1f ms = %.0f ms\n", run + 1, setMs, totalMs - setMs,
+                totalMs);
   }
-  std::printf("(a) setRtf to first complete paint, 1200x800: best %.3f s [target <= 0.4 s]\n",
-              best / 1000.0);
+  std::printf("(a) setRtf to first complete paint, 1200x800: best %.3f s [target <= 0.4 s]\n", best / 1000.0);
 
   // (b) Scrolling.
   QWidget* port = widget.viewport();
@@ -279,9 +271,8 @@ int main(int argc, char** argv) {
     return Ms(t);
   };
   const double endMs = timed([&] { Key(&widget, Qt::Key_End, Qt::ControlModifier); });
-  std::printf(
-      "(b) Ctrl+End + paint: %.2f ms (last paragraph shown: %s) [target <= 10 ms]\n", endMs,
-      widget.lastVisibleParagraph() + 1 == widget.document().paragraphCount() ? "yes" : "NO");
+  std::printf("(b) Ctrl+End + paint: %.2f ms (last paragraph shown: %s) [target <= 10 ms]\n", endMs,
+              widget.lastVisibleParagraph() + 1 == widget.document().paragraphCount() ? "yes" : "NO");
   const double homeMs = timed([&] { Key(&widget, Qt::Key_Home, Qt::ControlModifier); });
   std::printf("(b) Ctrl+Home + paint: %.2f ms\n", homeMs);
   double pageSum = 0, pageMax = 0;
@@ -318,10 +309,9 @@ int main(int argc, char** argv) {
   Key(&widget, Qt::Key_C, Qt::ControlModifier);
   const double copyMs = Ms(t);
   const QMimeData* mime = QApplication::clipboard()->mimeData();
-  const qsizetype plainBytes =
-      mime != nullptr ? mime->data(QStringLiteral("text/plain")).size() : 0;
-  std::printf("(d) Ctrl+A + paint: %.1f ms; Ctrl+C: %.0f ms; together %.3f s [target <= 1 s]\n",
-              selectMs, copyMs, (selectMs + copyMs) / 1000.0);
+  const qsizetype plainBytes = mime != nullptr ? mime->data(QStringLiteral("text/plain")).size() : 0;
+  std::printf("(d) Ctrl+A + paint: %.1f ms; Ctrl+C: %.0f ms; together %.3f s [target <= 1 s]\n", selectMs, copyMs,
+              (selectMs + copyMs) / 1000.0);
   const rtf::Document& doc = widget.document();
   const rtf::TextPos end = view::DocumentEnd(doc);
   t.restart();
@@ -361,15 +351,14 @@ int main(int argc, char** argv) {
   }
   const ChildResult full = TimeQTextEdit(self, fullPath, timeout);
   if (full.finished) {
-    std::printf("(a) QTextEdit::setHtml to first paint, whole document: %.2f s, peak RSS %ld MB\n",
-                full.seconds, full.peakKb / 1024);
+    std::printf("(a) QTextEdit::setHtml to first paint, whole document: %.2f s, peak RSS %ld MB\n", full.seconds,
+                full.peakKb / 1024);
     std::printf("(a) the view is %.0f x faster (%.0f x on its first, cold run) [target >= 20 x]\n",
                 full.seconds * 1000.0 / best, full.seconds * 1000.0 / first);
   } else {
     std::printf("(a) QTextEdit::setHtml, whole document: stopped after %d s\n", timeout);
-    std::printf(
-        "(a) the view is more than %.0f x faster (%.0f x on its first run) [target >= 20 x]\n",
-        timeout * 1000.0 / best, timeout * 1000.0 / first);
+    std::printf("(a) the view is more than %.0f x faster (%.0f x on its first run) [target >= 20 x]\n",
+                timeout * 1000.0 / best, timeout * 1000.0 / first);
   }
   return 0;
 }

@@ -40,30 +40,43 @@ int main(int argc, char** argv) {
   const long long lines = std::atoll(argv[1]);
   std::mt19937_64 rng(argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 20261222u);
 
-  const auto names = Encoded({"Книжник", "Ворон", "Stormblade", "Лесник", "Elaria", "Тёмный_Рыцарь",
-                              "Grimmor", "Снежана", "Kael", "Мастер_Клинка", "Ярослава", "Thorin"});
-  const auto russian = Encoded({"привет", "кто", "идёт", "в", "подземелье", "нужен", "хил", "танк",
-                                "продам", "меч", "за", "золото", "куплю", "зелье", "лечения", "клан",
-                                "набирает", "игроков", "сбор", "у", "ворот", "замка", "спасибо",
-                                "за", "помощь", "ушёл", "на", "рейд", "кольцо", "силы", "щит",
-                                "дракона", "кто-нибудь", "видел", "босса", "сегодня", "ночью"});
-  const auto english = Encoded({"hello", "anyone", "up", "for", "the", "dungeon", "need", "healer",
-                                "selling", "sword", "gold", "buying", "potions", "guild", "recruiting",
-                                "meet", "at", "the", "gate", "thanks", "lfg", "raid", "tonight"});
+  const auto names = Encoded({"Книжник", "Ворон", "Stormblade", "Лесник", "Elaria", "Тёмный_Рыцарь", "Grimmor",
+                              "Снежана", "Kael", "Мастер_Клинка", "Ярослава", "Thorin"});
+  const auto russian =
+      Encoded({"привет",     "кто",     "идёт",  "в",       "подземелье", "нужен", "хил",     "танк",
+               "продам",     "меч",     "за",    "золото",  "куплю",      "зелье", "лечения", "клан",
+               "набирает",   "игроков", "сбор",  "у",       "ворот",      "замка", "спасибо", "за",
+               "помощь",     "ушёл",    "на",    "рейд",    "кольцо",     "силы",  "щит",     "дракона",
+               "кто-нибудь", "видел",   "босса", "сегодня", "ночью"});
+  const auto english =
+      Encoded({"hello",   "anyone", "up",   "for",    "the",     "dungeon", "need",       "healer",
+               "selling", "sword",  "gold", "buying", "potions", "guild",   "recruiting", "meet",
+               "at",      "the",    "gate", "thanks", "lfg",     "raid",    "tonight"});
   const auto system = Encoded({"Вы получили 120 опыта.", "Сервер будет перезагружен через 10 минут.",
                                "Вы вошли в зону: Северные Пустоши.", "Задание выполнено: Логово волков.",
                                "Получен предмет: [Кольцо силы]."});
-  const auto combat = Encoded({"наносит вам 37 урона", "вы наносите 54 урона", "промахивается",
-                               "блокирует удар", "получает критический удар 112", "уклоняется"});
+  const auto combat = Encoded({"наносит вам 37 урона", "вы наносите 54 урона", "промахивается", "блокирует удар",
+                               "получает критический удар 112", "уклоняется"});
 
   // Codes with the weights of a busy evening: much combat and general chat.
   struct Code {
     const char* code;
     int weight;
   };
-  constexpr std::array<Code, 14> kCodes{{{"52", 8}, {"49", 20}, {"50", 5}, {"67", 6}, {"60", 6},
-                                         {"68", 3}, {"55", 12}, {"53", 10}, {"62", 6}, {"61", 6},
-                                         {"70", 4}, {"71", 3}, {"00", 2}, {"99", 2}}};
+  constexpr std::array<Code, 14> kCodes{{{"52", 8},
+                                         {"49", 20},
+                                         {"50", 5},
+                                         {"67", 6},
+                                         {"60", 6},
+                                         {"68", 3},
+                                         {"55", 12},
+                                         {"53", 10},
+                                         {"62", 6},
+                                         {"61", 6},
+                                         {"70", 4},
+                                         {"71", 3},
+                                         {"00", 2},
+                                         {"99", 2}}};
   std::vector<int> codeOf;
   for (int i = 0; i < static_cast<int>(kCodes.size()); ++i) codeOf.insert(codeOf.end(), kCodes[i].weight, i);
 

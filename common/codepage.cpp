@@ -7,7 +7,9 @@
 namespace ravenlog {
 namespace {
 
-// Code points of the bytes 0x80 to 0xFF; U+FFFD where the code page defines nothing.
+// Code points of the bytes 0x80 to 0xFF; U+FFFD where the code page defines nothing. Eight a row,
+// as code-page charts show them.
+// clang-format off
 constexpr std::array<char16_t, 128> kCp1251High{{
     0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021,
     0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F,
@@ -45,6 +47,7 @@ constexpr std::array<char16_t, 128> kCp1252High{{
     0x00F0, 0x00F1, 0x00F2, 0x00F3, 0x00F4, 0x00F5, 0x00F6, 0x00F7,
     0x00F8, 0x00F9, 0x00FA, 0x00FB, 0x00FC, 0x00FD, 0x00FE, 0x00FF,
 }};
+// clang-format on
 
 constexpr CodePageEncoder kCp1251Encoder(kCp1251High);
 constexpr CodePageEncoder kCp1252Encoder(kCp1252High);

@@ -38,7 +38,8 @@ class CodePageEncoder {
   // The byte of a code point, or -1 when the page has none (ASCII maps to itself).
   int encode(char32_t codePoint) const {
     // Nearly every character; without the hint the writer's loop jumps out and back for it.
-    if (codePoint < low_.size()) [[likely]] return low_[codePoint];
+    if (codePoint < low_.size()) [[likely]]
+      return low_[codePoint];
     for (std::size_t i = 0; i < highCount_; ++i) {
       if (high_[i].codePoint == codePoint) return high_[i].byte;
     }

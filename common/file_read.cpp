@@ -57,7 +57,8 @@ void ReadToEnd(std::FILE* stream, ByteBuffer& out) {
 std::optional<FileFailure> ReadWholeFile(const std::filesystem::path& file, ByteBuffer& bytes) {
   bytes.release();
   std::error_code ec;
-  if (std::filesystem::is_directory(file, ec)) return FileFailure(file, std::make_error_code(std::errc::is_a_directory));
+  if (std::filesystem::is_directory(file, ec))
+    return FileFailure(file, std::make_error_code(std::errc::is_a_directory));
   File stream = Open(file);
   if (!stream) return FileFailure(file, LastFileError());
   const auto expected = static_cast<std::size_t>(std::filesystem::file_size(file, ec));

@@ -135,9 +135,9 @@ inline const char* ScanLine(const char* p, const char* end, std::size_t& special
   while (end - p >= 16) {
     const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     const unsigned crMask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, cr)));
-    unsigned specialMask = static_cast<unsigned>(_mm_movemask_epi8(
-        _mm_or_si128(_mm_cmpeq_epi8(block, backslash),
-                     _mm_or_si128(_mm_cmpeq_epi8(block, open), _mm_cmpeq_epi8(block, close)))));
+    unsigned specialMask = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, backslash),
+                                       _mm_or_si128(_mm_cmpeq_epi8(block, open), _mm_cmpeq_epi8(block, close)))));
     if (crMask != 0) {
       const unsigned at = static_cast<unsigned>(__builtin_ctz(crMask));
       specials += CountBits(specialMask & ((1u << at) - 1u));

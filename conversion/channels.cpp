@@ -1,9 +1,9 @@
 #include "conversion/channels.h"
 
 #include <limits>
+#include <stdexcept>
 #include <string>
 #include <utility>
-#include <stdexcept>
 
 namespace ravenlog {
 
@@ -32,8 +32,7 @@ Channel ChannelForCode(std::string_view code) {
         default: break;
       }
       break;
-    default:
-      break;
+    default: break;
   }
   return Channel::Other;
 }
@@ -98,8 +97,8 @@ void ChannelSettings::setDefaults() {
 
 const std::string& ChannelSettings::at(int row, int column) const {
   if (row < 0 || row >= kRows || column < 0 || column >= kColumns) {
-    throw std::out_of_range("ChannelSettings: no cell (" + std::to_string(row) + ", " +
-                            std::to_string(column) + ")");
+    throw std::out_of_range("ChannelSettings: no cell (" + std::to_string(row) + ", " + std::to_string(column) +
+                            ")");
   }
   return cells_[row][column];
 }

@@ -9,8 +9,8 @@
 #include "common/file_read.h"
 #include "common/memory_hint.h"
 #include "common/parallel.h"
-#include "conversion/rtf_document.h"
 #include "common/rtf_escape.h"
+#include "conversion/rtf_document.h"
 
 namespace ravenlog {
 namespace {
@@ -236,8 +236,7 @@ ConversionResult Convert(std::string_view log, const ChannelSettings& settings, 
 
 }  // namespace
 
-ConversionResult ConvertLogBytes(std::string_view log, const ChannelSettings& settings,
-                                 ProgressSink& progress) {
+ConversionResult ConvertLogBytes(std::string_view log, const ChannelSettings& settings, ProgressSink& progress) {
   ByteBuffer body;
   ConversionResult result = Convert(log, settings, progress, nullptr, body);
   result.body = body.str();

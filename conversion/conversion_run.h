@@ -43,8 +43,7 @@ struct ConversionResult {
 // Converts a log held in memory (Windows-1251 bytes). Both passes work on this one snapshot;
 // large logs are split at line ends and worked on by several threads, with the same result and
 // the same sequence of bar values as one thread would give.
-ConversionResult ConvertLogBytes(std::string_view log, const ChannelSettings& settings,
-                                 ProgressSink& progress);
+ConversionResult ConvertLogBytes(std::string_view log, const ChannelSettings& settings, ProgressSink& progress);
 
 // A finished document, or the reason why the log could not be read.
 struct LogDocument {

@@ -3,8 +3,8 @@
 #include <charconv>
 
 #include "common/codepage.h"
-#include "common/utf8.h"
 #include "common/rtf_escape.h"
+#include "common/utf8.h"
 
 namespace ravenlog {
 namespace {

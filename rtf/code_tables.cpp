@@ -12,7 +12,8 @@ TextByteTable BuildTextBytes(CodePage page) {
     char bytes[4] = {};
     const int n = EncodeUtf8(cp, bytes);  // code-page bytes never need four
     std::uint32_t entry = static_cast<std::uint32_t>(n) << 24;
-    for (int i = 0; i < n && i < 3; ++i) entry |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i])) << (8 * i);
+    for (int i = 0; i < n && i < 3; ++i)
+      entry |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i])) << (8 * i);
     table[b] = entry;
   }
   return table;

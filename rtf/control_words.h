@@ -11,8 +11,8 @@ namespace ravenlog::rtf {
 // What a control word does. Words that only matter inside one destination (\red in the colour
 // table, \fcharset in the font table) are ignored elsewhere.
 enum class Op : std::uint8_t {
-  Par,         // paragraph break (also \line, \cell, \page, \sect: the view shows a new line)
-  Char,        // a character given in the table (\emdash, \bullet, ...)
+  Par,   // paragraph break (also \line, \cell, \page, \sect: the view shows a new line)
+  Char,  // a character given in the table (\emdash, \bullet, ...)
   Tab,
   Bold,
   Italic,

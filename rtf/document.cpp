@@ -111,8 +111,8 @@ struct ResolvedStyle {
 
 ResolvedStyle Resolve(const Document& d, StyleId id) {
   const CharStyle& s = d.style(id);
-  std::string_view family = s.font < d.fonts().size() ? std::string_view(d.fonts()[s.font].family)
-                                                      : std::string_view();
+  std::string_view family =
+      s.font < d.fonts().size() ? std::string_view(d.fonts()[s.font].family) : std::string_view();
   return {s.colour, family, s.sizeHalfPoints, s.bold, s.italic, s.underline};
 }
 

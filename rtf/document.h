@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-#include <map>
-#include <optional>
 #include <vector>
 
 #include "common/byte_buffer.h"
@@ -67,8 +67,7 @@ struct RunExtent {
 // wholly outside it are left out. Iterate with a range-for.
 class RunExtents {
  public:
-  RunExtents(std::span<const Run> runs, std::size_t base, std::size_t length, std::size_t from,
-             std::size_t to)
+  RunExtents(std::span<const Run> runs, std::size_t base, std::size_t length, std::size_t from, std::size_t to)
       : runs_(runs), base_(base), length_(length), from_(from), to_(std::min(to, length)) {}
 
   class Iterator {
@@ -181,7 +180,7 @@ class DocumentBuilder {
  private:
   static constexpr std::size_t kLinearStyles = 64;
   Document doc_;
-  std::vector<std::pair<CharStyle, StyleId>> styleIndex_;       // the first kLinearStyles styles
+  std::vector<std::pair<CharStyle, StyleId>> styleIndex_;         // the first kLinearStyles styles
   std::map<CharStyle, StyleId, detail::CharStyleLess> styleMap_;  // the rest
 };
 

@@ -46,7 +46,7 @@ class FontTable {
  private:
   int defaultNumber_ = 0;
   std::map<int, std::uint16_t> fontIndex_;  // \f number -> index in Document::fonts()
-  std::vector<int> fontCharsets_;                     // by font index; -1: none given
+  std::vector<int> fontCharsets_;           // by font index; -1: none given
   bool open_ = false;
   int number_ = 0;
   int charset_ = -1;

@@ -20,15 +20,15 @@ enum class Dest : std::uint8_t { Text, Skip, FontTable, ColourTable };
 
 struct State {
   CharStyle style;
-  int fontNumber = -1;  // the \f number; -1 until one is chosen: the default font
+  int fontNumber = -1;          // the \f number; -1 until one is chosen: the default font
   std::uint32_t fontsSeen = 0;  // Reader::fontsChanges_ when style.font and bytes were looked up
   const TextByteTable* bytes = nullptr;
   std::uint32_t uc = 1;
   Dest dest = Dest::Text;
 };
 
-constexpr std::size_t kMaxDepth = 1024;          // deeper groups are counted, not stacked
-constexpr std::int64_t kMaxParam = 2147483647;   // numeric parameters saturate here
+constexpr std::size_t kMaxDepth = 1024;         // deeper groups are counted, not stacked
+constexpr std::int64_t kMaxParam = 2147483647;  // numeric parameters saturate here
 constexpr int kMinFontSize = 2;
 constexpr int kMaxFontSize = 3276;
 constexpr int kDefaultFontSize = 24;
@@ -135,11 +135,8 @@ class Reader {
       case Dest::Text:
         if (cp != 0) writeText(cp);
         break;
-      case Dest::FontTable:
-        fonts_.appendToName(cp);
-        break;
-      default:
-        break;
+      case Dest::FontTable: fonts_.appendToName(cp); break;
+      default: break;
     }
   }
 
@@ -164,8 +161,8 @@ class Reader {
     // Decode the table's UTF-8 back to a code point: this path is for rare bytes only.
     const unsigned n = e >> 24;
     const unsigned b0 = e & 0xFF, b1 = (e >> 8) & 0xFF, b2 = (e >> 16) & 0xFF;
-    char32_t cp = n == 2 ? ((b0 & 0x1F) << 6) | (b1 & 0x3F)
-                         : ((b0 & 0x0F) << 12) | ((b1 & 0x3F) << 6) | (b2 & 0x3F);
+    char32_t cp =
+        n == 2 ? ((b0 & 0x1F) << 6) | (b1 & 0x3F) : ((b0 & 0x0F) << 12) | ((b1 & 0x3F) << 6) | (b2 & 0x3F);
     put(cp);
   }
 
@@ -229,8 +226,7 @@ class Reader {
       case Dest::ColourTable:
         if (c == ';') colours_.endEntry();
         break;
-      default:
-        putByte(c);
+      default: putByte(c);
     }
   }
 
@@ -296,15 +292,9 @@ class Reader {
     switch (c) {
       case '\\':
       case '{':
-      case '}':
-        putByte(c);
-        break;
-      case '~':
-        putChar(0x00A0);
-        break;
-      case '_':
-        putChar(0x2011);
-        break;
+      case '}': putByte(c); break;
+      case '~': putChar(0x00A0); break;
+      case '_': putChar(0x2011); break;
       case '*':
         // Only a group's first token marks a destination; a stray \* elsewhere changes nothing.
         if (groupStart_) starred_ = true;
@@ -313,9 +303,7 @@ class Reader {
       case '\n':
         if (st_->dest == Dest::Text) endParagraph();
         break;
-      case '\t':
-        putChar('\t');
-        break;
+      case '\t': putChar('\t'); break;
       default:  // \- (optional hyphen), \:, \| and unknown symbols show nothing
         break;
     }
@@ -404,14 +392,9 @@ class Reader {
       case Op::Pard:
         if (st_->dest == Dest::FontTable) leaveFontTable();
         break;
-      case Op::Known:
-        break;
-      case Op::Char:
-        putChar(def.value);
-        break;
-      case Op::Tab:
-        putChar('\t');
-        break;
+      case Op::Known: break;
+      case Op::Char: putChar(def.value); break;
+      case Op::Tab: putChar('\t'); break;
       case Op::Bold:
         style.bold = on;
         styleDirty_ = true;
@@ -449,18 +432,15 @@ class Reader {
         }
         break;
       case Op::FontSize:
-        style.sizeHalfPoints = static_cast<std::uint16_t>(
-            hasParam ? std::clamp(param, kMinFontSize, kMaxFontSize) : kDefaultFontSize);
+        style.sizeHalfPoints = static_cast<std::uint16_t>(hasParam ? std::clamp(param, kMinFontSize, kMaxFontSize)
+                                                                   : kDefaultFontSize);
         styleDirty_ = true;
         break;
-      case Op::Uc:
-        st_->uc = static_cast<std::uint32_t>(std::clamp(hasParam ? param : 1, 0, 65535));
-        break;
+      case Op::Uc: st_->uc = static_cast<std::uint32_t>(std::clamp(hasParam ? param : 1, 0, 65535)); break;
       case Op::Unicode:
         if (hasParam) unicode(param);
         break;
-      case Op::Bin:
-        break;  // handled before
+      case Op::Bin: break;  // handled before
       case Op::AnsiCpg:
         docPage_ = hasParam && param == 1251 ? CodePage::Cp1251 : CodePage::Cp1252;
         resolveFonts();
@@ -481,9 +461,7 @@ class Reader {
         st_->dest = Dest::ColourTable;
         colours_.clear();
         break;
-      case Op::Skip:
-        st_->dest = Dest::Skip;
-        break;
+      case Op::Skip: st_->dest = Dest::Skip; break;
       case Op::Red:
         if (st_->dest == Dest::ColourTable) colours_.setRed(hasParam ? param : 0);
         break;
@@ -539,7 +517,8 @@ class Reader {
     s.fontsSeen = fontsChanges_;
     const auto [index, charset] = fonts_.resolve(s.fontNumber);
     s.style.font = index;
-    s.bytes = charset == kSymbolCharset ? &SymbolTextBytes(docPage_) : &TextBytes(CodePageOfCharset(charset, docPage_));
+    s.bytes =
+        charset == kSymbolCharset ? &SymbolTextBytes(docPage_) : &TextBytes(CodePageOfCharset(charset, docPage_));
   }
 
   // The font table or the code page changed: every state's font is looked up again when it is
@@ -579,8 +558,6 @@ class Reader {
 
 }  // namespace
 
-Document ReadRtf(std::string_view rtf) {
-  return Reader(rtf).run();
-}
+Document ReadRtf(std::string_view rtf) { return Reader(rtf).run(); }
 
 }  // namespace ravenlog::rtf

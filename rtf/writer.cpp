@@ -136,8 +136,8 @@ ByteBuffer Write(const Document& d, TextPos from, TextPos to) {
       [&] { ++marks; });
 
   std::vector<std::size_t> fontNumber(d.fonts().size() + 1, SIZE_MAX);  // last: "no such font"
-  std::vector<std::size_t> fontOrder;                                  // font index per \f number
-  std::unordered_map<std::uint32_t, std::size_t> colourIndex;  // by 0xRRGGBB
+  std::vector<std::size_t> fontOrder;                                   // font index per \f number
+  std::unordered_map<std::uint32_t, std::size_t> colourIndex;           // by 0xRRGGBB
   std::vector<Colour> colours;
   struct Target {
     Written w;

@@ -69,8 +69,7 @@ std::optional<FileError> ReadChannelSettingsFile(ChannelSettings& settings, cons
   return std::nullopt;
 }
 
-std::optional<FileError> LoadChannelSettings(ChannelSettings& settings,
-                                             const std::filesystem::path& programDir) {
+std::optional<FileError> LoadChannelSettings(ChannelSettings& settings, const std::filesystem::path& programDir) {
   settings.setDefaults();
   const std::filesystem::path path = ColourFilePath(programDir);
   std::error_code ec;
@@ -84,8 +83,7 @@ std::optional<FileError> LoadChannelSettings(ChannelSettings& settings,
   return ReadChannelSettingsFile(settings, path);
 }
 
-std::optional<FileError> SaveChannelSettings(ChannelSettings& settings,
-                                             const std::filesystem::path& programDir,
+std::optional<FileError> SaveChannelSettings(ChannelSettings& settings, const std::filesystem::path& programDir,
                                              const std::array<RowState, kChannelCount>& rows) {
   std::string text;
   for (int r = 0; r < kChannelCount; ++r) {

@@ -22,8 +22,7 @@ std::filesystem::path ColourFilePath(const std::filesystem::path& programDir);
 
 // Defaults first, then the groups of four lines of "color.ini" (created empty when missing).
 // A file that cannot be created or read leaves the defaults and is reported, never thrown.
-std::optional<FileError> LoadChannelSettings(ChannelSettings& settings,
-                                             const std::filesystem::path& programDir);
+std::optional<FileError> LoadChannelSettings(ChannelSettings& settings, const std::filesystem::path& programDir);
 
 // Defaults, then the groups of four lines of text as "color.ini" holds them.
 void ParseChannelSettings(ChannelSettings& settings, std::string_view text);
@@ -39,8 +38,7 @@ struct RowState {
 
 // Sets rows 0 to 7 from the rows and rewrites the file atomically. The table is updated even when
 // the file cannot be written, so the values stay in memory; the old file is then left as it was.
-std::optional<FileError> SaveChannelSettings(ChannelSettings& settings,
-                                             const std::filesystem::path& programDir,
+std::optional<FileError> SaveChannelSettings(ChannelSettings& settings, const std::filesystem::path& programDir,
                                              const std::array<RowState, kChannelCount>& rows);
 
 // A component as the file holds it: a whole number from 0 to 255.

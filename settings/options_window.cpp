@@ -83,8 +83,8 @@ OptionsWindow::OptionsWindow(ChannelSettings& settings, std::filesystem::path pr
     auto* line = new QWidget(panel_);
     line->setObjectName(QStringLiteral("Line1(%1)").arg(j));
     SetBackground(line, kActiveBorder);
-    line->setGeometry(QRect(TwipsToPx(480), TwipsToPx(kLineY[j]), TwipsToPx(3240) - TwipsToPx(480) + 1, 1)
-                          .translated(inner));
+    line->setGeometry(
+        QRect(TwipsToPx(480), TwipsToPx(kLineY[j]), TwipsToPx(3240) - TwipsToPx(480) + 1, 1).translated(inner));
   }
 
   // A failed save is told here, beside the rows, never in a message box.
@@ -137,8 +137,8 @@ void OptionsWindow::load() {
     const int red = ComponentForDisplay(settings_.at(i, 1));
     const int green = ComponentForDisplay(settings_.at(i, 2));
     const int blue = ComponentForDisplay(settings_.at(i, 3));
-    swatchColours_[i] = Colour{static_cast<std::uint8_t>(red), static_cast<std::uint8_t>(green),
-                               static_cast<std::uint8_t>(blue)};
+    swatchColours_[i] =
+        Colour{static_cast<std::uint8_t>(red), static_cast<std::uint8_t>(green), static_cast<std::uint8_t>(blue)};
     SetBackground(swatches_[i], QColorOf(swatchColours_[i]));
     SetBackground(names_[i], Qt::white);
     SetBackground(checks_[i], Qt::white);

@@ -1,5 +1,6 @@
-#include <QApplication>
 #include <gtest/gtest.h>
+
+#include <QApplication>
 
 // Widget tests need a QApplication; the platform comes from QT_QPA_PLATFORM (offscreen in CTest).
 int main(int argc, char** argv) {

@@ -83,7 +83,8 @@ int main(int argc, char** argv) {
   const ravenlog::LogDocument document = ravenlog::ConvertLogFile(log, pathUtf8, settings, sink);
   if (document.readFailure) {
     const ravenlog::FileFailure& failure = *document.readFailure;
-    std::cerr << "ravenlog-convert: cannot read '" << failure.path.string() << "': " << failure.code.message() << '\n';
+    std::cerr << "ravenlog-convert: cannot read '" << failure.path.string() << "': " << failure.code.message()
+              << '\n';
     return 1;
   }
   if (std::fwrite(document.rtf.data(), 1, document.rtf.size(), stdout) != document.rtf.size() ||

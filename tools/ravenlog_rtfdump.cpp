@@ -77,7 +77,8 @@ int main(int argc, char** argv) {
 
   ravenlog::ByteBuffer rtf;
   if (const auto failure = ravenlog::ReadWholeFile(file, rtf)) {
-    std::cerr << "ravenlog-rtfdump: cannot read '" << failure->path.string() << "': " << failure->code.message() << '\n';
+    std::cerr << "ravenlog-rtfdump: cannot read '" << failure->path.string() << "': " << failure->code.message()
+              << '\n';
     return 1;
   }
 

@@ -22,9 +22,7 @@ TEST(ByteBuffer, GrowingThroughEveryWayOfWritingKeepsTheContent) {
   for (int step = 0; at < expected.size(); ++step) {
     const std::size_t n = std::min<std::size_t>(expected.size() - at, 1 + step * 37 % 5000);
     switch (step % 3) {
-      case 0:
-        buffer.append(std::string_view(expected).substr(at, n));
-        break;
+      case 0: buffer.append(std::string_view(expected).substr(at, n)); break;
       case 1: {
         char* room = buffer.room(n + 100);  // more room than is written
         expected.copy(room, n, at);

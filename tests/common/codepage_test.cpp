@@ -1,9 +1,10 @@
 #include "common/codepage.h"
-#include "common/utf8.h"
 
 #include <gtest/gtest.h>
 
 #include <utility>
+
+#include "common/utf8.h"
 
 namespace ravenlog {
 namespace {
@@ -25,14 +26,15 @@ TEST(Codepage, EveryDefinedByteRoundTripsThroughUnicode) {
 
 TEST(Codepage, CharactersOutsideThePageHaveNoByte) {
   const std::pair<CodePage, char32_t> cases[] = {
-      {CodePage::Cp1251, U'é'},        {CodePage::Cp1251, 0x0080},  // a C1 control
-      {CodePage::Cp1251, 0x0460},      {CodePage::Cp1251, 0x07FF},  // the direct table's last entry
-      {CodePage::Cp1251, 0xFFFD},      {CodePage::Cp1251, U'\U0001F43A'},
-      {CodePage::Cp1252, U'Ж'},        {CodePage::Cp1252, 0x2116},  // the numero sign is Cyrillic only
-      {CodePage::Cp1252, 0xFFFD},      {CodePage::Cp1252, 0x110000},
+      {CodePage::Cp1251, U'é'},   {CodePage::Cp1251, 0x0080},  // a C1 control
+      {CodePage::Cp1251, 0x0460}, {CodePage::Cp1251, 0x07FF},  // the direct table's last entry
+      {CodePage::Cp1251, 0xFFFD}, {CodePage::Cp1251, U'\U0001F43A'},
+      {CodePage::Cp1252, U'Ж'},   {CodePage::Cp1252, 0x2116},  // the numero sign is Cyrillic only
+      {CodePage::Cp1252, 0xFFFD}, {CodePage::Cp1252, 0x110000},
   };
   for (const auto& [page, c] : cases) {
-    EXPECT_EQ(EncodeByte(page, c), -1) << "page " << static_cast<int>(page) << ", U+" << std::hex << static_cast<std::uint32_t>(c);
+    EXPECT_EQ(EncodeByte(page, c), -1) << "page " << static_cast<int>(page) << ", U+" << std::hex
+                                       << static_cast<std::uint32_t>(c);
   }
   // The encoder the writer looks up once per run is the same as the one-character call.
   EXPECT_EQ(EncoderFor(CodePage::Cp1251).encode(U'№'), 0xB9);
@@ -43,9 +45,9 @@ TEST(Codepage, Utf8DecodingReplacesInvalidSequences) {
   const std::pair<std::string_view, std::u32string> cases[] = {
       {"a\xD0\x96", U"aЖ"},
       {"\xF0\x9F\x90\xBA", U"\U0001F43A"},
-      {"\xC0\xAF", U"\uFFFD\uFFFD"},          // overlong
+      {"\xC0\xAF", U"\uFFFD\uFFFD"},            // overlong
       {"\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD"},  // encoded surrogate
-      {"\xE2\x82", U"\uFFFD\uFFFD"},          // truncated
+      {"\xE2\x82", U"\uFFFD\uFFFD"},            // truncated
       {"\xFF", U"\uFFFD"},
   };
   for (const auto& [utf8, expected] : cases) {

@@ -13,9 +13,9 @@ TEST(Colour, ConvertsToAndFromRgbPackingIgnoringTheTopByte) {
     Colour colour;
     std::uint32_t back;
   } cases[] = {
-      {0x000000, {0, 0, 0}, 0x000000},       {0xFF0000, {255, 0, 0}, 0xFF0000},
-      {0x00FF00, {0, 255, 0}, 0x00FF00},     {0x0000FF, {0, 0, 255}, 0x0000FF},
-      {0x010203, {1, 2, 3}, 0x010203},       {0xFF0A141E, {10, 20, 30}, 0x0A141E},  // QRgb's alpha
+      {0x000000, {0, 0, 0}, 0x000000},         {0xFF0000, {255, 0, 0}, 0xFF0000},
+      {0x00FF00, {0, 255, 0}, 0x00FF00},       {0x0000FF, {0, 0, 255}, 0x0000FF},
+      {0x010203, {1, 2, 3}, 0x010203},         {0xFF0A141E, {10, 20, 30}, 0x0A141E},  // QRgb's alpha
       {0x80FFFFFF, {255, 255, 255}, 0xFFFFFF},
   };
   for (const auto& c : cases) {

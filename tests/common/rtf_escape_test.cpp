@@ -34,8 +34,13 @@ TEST(WriteUnicodeEscape, WritesSignedUnitsAndSurrogatePairs) {
 
 TEST(WriteDecimal, WritesEveryValueOfItsRange) {
   const std::pair<long long, std::string_view> cases[] = {
-      {0, "0"}, {7, "7"}, {-1, "-1"}, {1000, "1000"}, {-32768, "-32768"},
-      {LLONG_MAX, "9223372036854775807"}, {LLONG_MIN, "-9223372036854775808"},
+      {0, "0"},
+      {7, "7"},
+      {-1, "-1"},
+      {1000, "1000"},
+      {-32768, "-32768"},
+      {LLONG_MAX, "9223372036854775807"},
+      {LLONG_MIN, "-9223372036854775808"},
   };
   for (const auto& [value, expected] : cases) {
     char buffer[kMaxDecimal + 1];

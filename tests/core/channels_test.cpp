@@ -10,13 +10,13 @@ namespace {
 
 TEST(ChannelForCode, ClassifiesEveryCodeOfTheTable) {
   const std::pair<std::string_view, Channel> cases[] = {
-      {"52", Channel::System},       {"49", Channel::GeneralChat}, {"50", Channel::Private},
-      {"67", Channel::TradeChat},    {"60", Channel::ClanChat},    {"68", Channel::AllianceChat},
-      {"55", Channel::Combat},       {"53", Channel::Combat},      {"62", Channel::Combat},
-      {"61", Channel::Combat},       {"", Channel::Other},         {"5", Channel::Other},
-      {"AB", Channel::Other},        {" 5", Channel::Other},       {"00", Channel::Other},
-      {"99", Channel::Other},        {"25", Channel::Other},       {"521", Channel::Other},
-      {"6", Channel::Other},         {"54", Channel::Other},       {"63", Channel::Other},
+      {"52", Channel::System},    {"49", Channel::GeneralChat}, {"50", Channel::Private},
+      {"67", Channel::TradeChat}, {"60", Channel::ClanChat},    {"68", Channel::AllianceChat},
+      {"55", Channel::Combat},    {"53", Channel::Combat},      {"62", Channel::Combat},
+      {"61", Channel::Combat},    {"", Channel::Other},         {"5", Channel::Other},
+      {"AB", Channel::Other},     {" 5", Channel::Other},       {"00", Channel::Other},
+      {"99", Channel::Other},     {"25", Channel::Other},       {"521", Channel::Other},
+      {"6", Channel::Other},      {"54", Channel::Other},       {"63", Channel::Other},
   };
   for (const auto& [code, channel] : cases) {
     EXPECT_EQ(ChannelForCode(code), channel) << "code '" << code << "'";
@@ -74,8 +74,17 @@ TEST(FlagShown, OnlyTheWholeNumberOneShows) {
 
 TEST(ComponentForDisplay, ClampsWholeNumbersAndZeroesTheRest) {
   const std::pair<std::string_view, int> cases[] = {
-      {"0", 0},    {"255", 255}, {"128", 128}, {" 7", 7},    {"007", 7},  {"300", 255},
-      {"-5", 0},   {"abc", 0},   {"", 0},      {"12.5", 0},  {"99999999999999999999999", 255},
+      {"0", 0},
+      {"255", 255},
+      {"128", 128},
+      {" 7", 7},
+      {"007", 7},
+      {"300", 255},
+      {"-5", 0},
+      {"abc", 0},
+      {"", 0},
+      {"12.5", 0},
+      {"99999999999999999999999", 255},
   };
   for (const auto& [text, value] : cases) EXPECT_EQ(ComponentForDisplay(text), value) << text;
 }

@@ -116,7 +116,7 @@ TEST(SaveChannelSettings, AFailedSaveKeepsTheOldFileAndTheNewValues) {
   const auto error = SaveChannelSettings(settings, dir.path(), Rows());
   ASSERT_TRUE(error);
   EXPECT_NE(error->message.find("color.ini"), std::string::npos) << error->message;
-  EXPECT_EQ(settings.at(3, 0), "0");  // the values stay in memory
+  EXPECT_EQ(settings.at(3, 0), "0");                                                 // the values stay in memory
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);  // no temp left
 
   // A folder that does not exist.
@@ -141,9 +141,9 @@ TEST(ColourSplit, TakesTheComponentsAsWholeNumbers) {
     Colour colour;
     const char *red, *green, *blue;
   };
-  const Case cases[] = {{{1, 2, 3}, "1", "2", "3"},       {{0, 255, 0}, "0", "255", "0"},
-                        {{0, 0, 255}, "0", "0", "255"},   {{0, 0, 0}, "0", "0", "0"},
-                        {{13, 0, 0}, "13", "0", "0"},     {{255, 255, 255}, "255", "255", "255"}};
+  const Case cases[] = {{{1, 2, 3}, "1", "2", "3"},     {{0, 255, 0}, "0", "255", "0"},
+                        {{0, 0, 255}, "0", "0", "255"}, {{0, 0, 0}, "0", "0", "0"},
+                        {{13, 0, 0}, "13", "0", "0"},   {{255, 255, 255}, "255", "255", "255"}};
   for (const Case& c : cases) {
     EXPECT_EQ(ColorRed(c.colour), c.red);
     EXPECT_EQ(ColorGreen(c.colour), c.green);

@@ -57,10 +57,10 @@ TEST(ConvertLogBytes, JoinsShownLinesWithTheirChannelsPrefixAndSuffix) {
 
 TEST(ConvertLogBytes, ShortLinesAndTheUnexaminedCharacter) {
   const std::pair<std::string_view, std::string_view> cases[] = {
-      {"{52}", "\\par\\b\\cf1  \\b0\\cf0"},       // four characters: empty text
-      {"{5", "\\par\\cf8  \\cf0"},                // code "5": Other
-      {"{", "\\par\\cf8  \\cf0"},                 // empty code: Other
-      {"{52X", "\\par\\b\\cf1  \\b0\\cf0"},       // the fourth character is not examined
+      {"{52}", "\\par\\b\\cf1  \\b0\\cf0"},                  // four characters: empty text
+      {"{5", "\\par\\cf8  \\cf0"},                           // code "5": Other
+      {"{", "\\par\\cf8  \\cf0"},                            // empty code: Other
+      {"{52X", "\\par\\b\\cf1  \\b0\\cf0"},                  // the fourth character is not examined
       {"{52}100 gold", "\\par\\b\\cf1 100 gold \\b0\\cf0"},  // digits stay text, not colour
       {"{60}7", "\\par\\cf5 7 \\cf0"},
   };
@@ -95,10 +95,10 @@ TEST(ConvertLogBytes, LineEnds) {
   };
   const Case cases[] = {
       {"", 0, ""},
-      {"{52}a", 1, "\\par\\b\\cf1 a \\b0\\cf0"},                          // no final line end
-      {"{52}a\r", 1, "\\par\\b\\cf1 a \\b0\\cf0"},                        // CR alone ends a line
-      {"{52}a\r\n", 1, "\\par\\b\\cf1 a \\b0\\cf0"},                      // no empty line after CR LF
-      {"{52}a\nb\r\n", 1, "\\par\\b\\cf1 a\nb \\b0\\cf0"},                // LF alone is text
+      {"{52}a", 1, "\\par\\b\\cf1 a \\b0\\cf0"},            // no final line end
+      {"{52}a\r", 1, "\\par\\b\\cf1 a \\b0\\cf0"},          // CR alone ends a line
+      {"{52}a\r\n", 1, "\\par\\b\\cf1 a \\b0\\cf0"},        // no empty line after CR LF
+      {"{52}a\nb\r\n", 1, "\\par\\b\\cf1 a\nb \\b0\\cf0"},  // LF alone is text
       {"{52}a\r{49}b", 2, "\\par\\b\\cf1 a \\b0\\cf0\\par\\cf2 b \\cf0"},
   };
   for (const Case& c : cases) {
@@ -137,7 +137,7 @@ TEST(ConvertLogBytes, FormatFailureCases) {
     std::string body;
   };
   const Case cases[] = {
-      {"x{52}a", 1, kFailure},                                              // first line fails
+      {"x{52}a", 1, kFailure},                                            // first line fails
       {"{52}a\r\n\r\n{52}b", 2, kFailure + "\\par\\b\\cf1 a \\b0\\cf0"},  // empty line
       {"{52}a\r\n\r\n", 2, kFailure + "\\par\\b\\cf1 a \\b0\\cf0"},       // empty last line
       {"{52}a\r\n\n{52}b", 2, kFailure + "\\par\\b\\cf1 a \\b0\\cf0"},    // line starting with LF

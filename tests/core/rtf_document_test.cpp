@@ -37,8 +37,11 @@ TEST(BuildRtfDocument, ExactDocumentOfASmallLog) {
             "\\red0\\green0\\blue128;" +
                 Repeat("\\red0\\green0\\blue0;", 5) +
                 "}\\viewkind4\\uc1\\pard\\cf1\\lang1049\\f0\\fs24"
-                "\\b\\cf1 " + Cp1251("Файл: ") + "C:\\\\Logs\\\\chat.doc" + Cp1251(" Строк: ") + "2 \\b0\\cf0\\par"
-                "\\par\\b\\cf1 hi \\b0\\cf0\\par\\b\\cf3 " + Cp1251("тсс") + " \\b0\\cf0\\par }");
+                "\\b\\cf1 " +
+                Cp1251("Файл: ") + "C:\\\\Logs\\\\chat.doc" + Cp1251(" Строк: ") +
+                "2 \\b0\\cf0\\par"
+                "\\par\\b\\cf1 hi \\b0\\cf0\\par\\b\\cf3 " +
+                Cp1251("тсс") + " \\b0\\cf0\\par }");
 }
 
 constexpr std::string_view kOpening =
@@ -74,8 +77,8 @@ TEST(BuildInfoLine, EscapesAndEncodesThePath) {
   const std::pair<std::string_view, std::string> cases[] = {
       {"/home/u/chat.doc", "/home/u/chat.doc"},
       {"C:\\Игры\\{RM}\\log.doc", "C:\\\\" + Cp1251("Игры") + "\\\\\\{RM\\}\\\\log.doc"},
-      {"D:\\日志.doc", "D:\\\\\\u26085?\\u24535?.doc"},            // no Windows-1251 form
-      {"\xF0\x9F\x90\xBA.doc", "\\u-10179?\\u-9158?.doc"},        // U+1F43A as a surrogate pair
+      {"D:\\日志.doc", "D:\\\\\\u26085?\\u24535?.doc"},     // no Windows-1251 form
+      {"\xF0\x9F\x90\xBA.doc", "\\u-10179?\\u-9158?.doc"},  // U+1F43A as a surrogate pair
       {"a b", "a b"},
   };
   for (const auto& [path, shown] : cases) {
@@ -86,9 +89,9 @@ TEST(BuildInfoLine, EscapesAndEncodesThePath) {
 }
 
 TEST(BuildRtfDocument, EmptyBodyIsHeaderInfoLineAndTrailer) {
-  EXPECT_EQ(BuildRtfDocument("x", 0, "", Defaults()),
-            std::string(kOpening) + Repeat("\\red0\\green0\\blue0;", 8) + std::string(kClosing) +
-                "\\b\\cf1 " + Cp1251("Файл: ") + "x" + Cp1251(" Строк: ") + "0 \\b0\\cf0\\par\\par }");
+  EXPECT_EQ(BuildRtfDocument("x", 0, "", Defaults()), std::string(kOpening) + Repeat("\\red0\\green0\\blue0;", 8) +
+                                                          std::string(kClosing) + "\\b\\cf1 " + Cp1251("Файл: ") +
+                                                          "x" + Cp1251(" Строк: ") + "0 \\b0\\cf0\\par\\par }");
 }
 
 TEST(AppendEscapedRtf, EscapesOnlyBackslashAndBraces) {

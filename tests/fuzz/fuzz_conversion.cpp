@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size > 0) settings.at(data[0] % ravenlog::kChannelCount, 0) = "0";
   ravenlog::NullProgress progress;
   const ravenlog::ConversionResult result = ravenlog::ConvertLogBytes(log, settings, progress);
-  const std::string document = ravenlog::BuildRtfDocument(log.substr(0, 64), result.lineCount, result.body, settings);
+  const std::string document =
+      ravenlog::BuildRtfDocument(log.substr(0, 64), result.lineCount, result.body, settings);
   // Escaping keeps the log's braces from closing the document early: outside escapes the depth
   // of the group never drops to zero before the trailer.
   int depth = 0;

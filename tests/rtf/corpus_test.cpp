@@ -12,9 +12,9 @@
 
 #include "common/codepage.h"
 #include "common/utf8.h"
-#include "tests/core/test_support.h"
 #include "rtf/reader.h"
 #include "rtf/writer.h"
+#include "tests/core/test_support.h"
 
 namespace ravenlog::rtf {
 namespace {
@@ -59,7 +59,8 @@ const std::map<std::string, std::string, std::less<>> kTrueText = {
 };
 
 bool IsSeparator(char32_t c) {
-  return c <= 0x20 || (c < 0x80 && !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) ||
+  return c <= 0x20 ||
+         (c < 0x80 && !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) ||
          (c >= 0x00A0 && c <= 0x00BF) ||  // NBSP, Latin-1 punctuation and signs
          (c >= 0x2000 && c <= 0x2BFF) ||  // spaces, dashes, quotes, bullets, arrows, shapes
          (c >= 0x3000 && c <= 0x303F) || (c >= 0xF000 && c <= 0xF0FF) || c == 0xFEFF;

@@ -1,9 +1,9 @@
 // The document model's own views of its data: run extents clipped to a range.
+#include "rtf/document.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
-
-#include "rtf/document.h"
 
 namespace ravenlog::rtf {
 namespace {
@@ -56,7 +56,8 @@ TEST(RunExtents, PiecesJoinBackToTheParagraphText) {
   StyleId a = 0, b = 0, c = 0;
   const Document doc = ThreeRuns(a, b, c);
   std::string joined;
-  for (const RunExtent run : doc.runExtents(0)) joined += doc.paragraphText(0).substr(run.begin, run.end - run.begin);
+  for (const RunExtent run : doc.runExtents(0))
+    joined += doc.paragraphText(0).substr(run.begin, run.end - run.begin);
   EXPECT_EQ(joined, "aaBBBcc");
 }
 

@@ -6,10 +6,10 @@
 
 #include <string>
 
-#include "tests/core/test_support.h"
-#include "tests/rtf/rtf_test_support.h"
 #include "rtf/reader.h"
 #include "rtf/writer.h"
+#include "tests/core/test_support.h"
+#include "tests/rtf/rtf_test_support.h"
 
 namespace ravenlog::rtf {
 namespace {

@@ -14,9 +14,9 @@ namespace ravenlog::rtf {
 namespace {
 
 using namespace std::string_literals;
+using ravenlog::test::Cp1251;
 using test::Plain;
 using test::RunWith;
-using ravenlog::test::Cp1251;
 
 constexpr Colour RgbOf(int r, int g, int b) {
   return Colour{static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b)};
@@ -63,10 +63,17 @@ TEST(ReaderConvertedDocument, ShowsEveryChannelInItsColourAndWeight) {
   const Document doc = ReadRtf(Convert(log, "C:\\Логи\\{клан}\\chat.log", settings));
 
   const std::vector<std::pair<std::string, int>> lines = {
-      {"Система: сервер перезапустится ", 0}, {"Общий: привет всем ", 1}, {"Шёпот: есть минутка? ", 2},
-      {"Продам меч {редкий} за 100 ", 3},     {"Клан: сбор в 20:00 ", 4},  {"Альянс: C:\\путь\\к\\замку ", 5},
-      {"Удар 1 ", 6},                         {"Удар 2 ", 6},              {"Удар 3 ", 6},
-      {"Удар 4 ", 6},                         {"Прочее} ", 7},
+      {"Система: сервер перезапустится ", 0},
+      {"Общий: привет всем ", 1},
+      {"Шёпот: есть минутка? ", 2},
+      {"Продам меч {редкий} за 100 ", 3},
+      {"Клан: сбор в 20:00 ", 4},
+      {"Альянс: C:\\путь\\к\\замку ", 5},
+      {"Удар 1 ", 6},
+      {"Удар 2 ", 6},
+      {"Удар 3 ", 6},
+      {"Удар 4 ", 6},
+      {"Прочее} ", 7},
   };
   ASSERT_EQ(doc.paragraphCount(), 2 + lines.size()) << Plain(doc);
   EXPECT_EQ(doc.paragraphText(0), "Файл: C:\\Логи\\{клан}\\chat.log Строк: 11 ");
@@ -184,7 +191,8 @@ const TextCase kTextCases[] = {
      R"({\rtf1{\info{\title T}{\author A}}{\stylesheet{\s0 Normal;}}{\listtable{\list x}})"
      R"({\listoverridetable{\x y}}{\rsidtbl \rsid1}{\themedata 0102}{\colorschememapping 3c3f}{\datastore 01}{\xmlnstbl x}text})",
      "text"},
-    {"FieldShowsItsResult", R"({\rtf1 see {\field{\*\fldinst HYPERLINK "http://x"}{\fldrslt {\ul link}}} {\field{\fldinst PAGE}{\fldrslt 3}}})",
+    {"FieldShowsItsResult",
+     R"({\rtf1 see {\field{\*\fldinst HYPERLINK "http://x"}{\fldrslt {\ul link}}} {\field{\fldinst PAGE}{\fldrslt 3}}})",
      "see link 3"},
     {"HeadersFootersFootnotesSkipped",
      R"({\rtf1{\header head}{\footerl foot}body{\footnote note}{\*\annotation a} end})", "body end"},
@@ -196,9 +204,12 @@ const TextCase kTextCases[] = {
     {"StrayStarIsIgnored", R"({\rtf1{\b\i0\*\cs7\f2 shown}})", "shown"},
     {"StarredKnownWordIsNotSkipped", R"({\rtf1 a{\*\nesttableprops\trowd b\nestcell\nestrow}c})", "ab\nc"},
     {"BodyInsideAnOpenFontTable", R"({\rtf1{\fonttbl{\f0 Verdana;} \pard\f0 body \par }{\f1 x;}})", "body \nx;"},
-    {"SymbolFontBullet", R"({\rtf1\ansi{\fonttbl{\f0 Arial;}{\f1\fcharset2 Symbol;}}{\f1\'b7\tab}\f0\'b7})", "•\t·"},
-    {"FootnoteMarkNumbersTheNotes", R"({\rtf1 a{\super\chftn}{\footnote{\super\chftn} note} b{\chftn}{\footnote x}})", "a1 b2"},
-    {"FontTableNamesDoNotShow", R"({\rtf1{\fonttbl{\f0\fnil Times;}{\f1{\*\panose 00}Arial{\*\falt Helv};}}x})", "x"},
+    {"SymbolFontBullet", R"({\rtf1\ansi{\fonttbl{\f0 Arial;}{\f1\fcharset2 Symbol;}}{\f1\'b7\tab}\f0\'b7})",
+     "•\t·"},
+    {"FootnoteMarkNumbersTheNotes",
+     R"({\rtf1 a{\super\chftn}{\footnote{\super\chftn} note} b{\chftn}{\footnote x}})", "a1 b2"},
+    {"FontTableNamesDoNotShow", R"({\rtf1{\fonttbl{\f0\fnil Times;}{\f1{\*\panose 00}Arial{\*\falt Helv};}}x})",
+     "x"},
     {"ColourTableDoesNotShow", R"({\rtf1{\colortbl;\red1\green2\blue3;}x})", "x"},
 };
 
@@ -208,9 +219,9 @@ INSTANTIATE_TEST_SUITE_P(Reader, ReaderText, ::testing::ValuesIn(kTextCases),
 // ---- character formatting -------------------------------------------------------------------
 
 TEST(ReaderStyle, ColoursComeFromTheColourTable) {
-  const Document doc = ReadRtf(
-      R"({\rtf1{\colortbl\red9\green9\blue9;\red255\green0\blue0;;\red0\green128\blue255;})"
-      R"(\cf1 a\cf2 b\cf3 c\cf0 d\cf4 e\cf99999999999 f\cf-1 g})");
+  const Document doc =
+      ReadRtf(R"({\rtf1{\colortbl\red9\green9\blue9;\red255\green0\blue0;;\red0\green128\blue255;})"
+              R"(\cf1 a\cf2 b\cf3 c\cf0 d\cf4 e\cf99999999999 f\cf-1 g})");
   EXPECT_EQ(RunWith(doc, 0, "a").colour, RgbOf(255, 0, 0));
   EXPECT_EQ(RunWith(doc, 0, "b").colour, kDefaultColour);  // an empty entry
   EXPECT_EQ(RunWith(doc, 0, "c").colour, RgbOf(0, 128, 255));
@@ -240,10 +251,10 @@ TEST(ReaderStyle, BoldItalicUnderlineSwitchOnAndOff) {
 }
 
 TEST(ReaderStyle, GroupsRestoreAndPlainResets) {
-  const Document doc = ReadRtf(
-      R"({\rtf1{\fonttbl{\f0 Arial;}{\f1 Courier New;}}{\colortbl;\red255\green0\blue0;})"
-      R"(\f1\fs30\cf1 a{\b\f0\fs10 b}c\plain d})");
-  const auto a = RunWith(doc, 0, "a"), b = RunWith(doc, 0, "b"), c = RunWith(doc, 0, "c"), d = RunWith(doc, 0, "d");
+  const Document doc = ReadRtf(R"({\rtf1{\fonttbl{\f0 Arial;}{\f1 Courier New;}}{\colortbl;\red255\green0\blue0;})"
+                               R"(\f1\fs30\cf1 a{\b\f0\fs10 b}c\plain d})");
+  const auto a = RunWith(doc, 0, "a"), b = RunWith(doc, 0, "b"), c = RunWith(doc, 0, "c"),
+             d = RunWith(doc, 0, "d");
   EXPECT_EQ(a.family, "Courier New");
   EXPECT_EQ(a.size, 30);
   EXPECT_EQ(b.family, "Arial");
@@ -260,11 +271,11 @@ TEST(ReaderStyle, GroupsRestoreAndPlainResets) {
 }
 
 TEST(ReaderStyle, FontsTheirNamesAndTheDefaultFont) {
-  const Document doc = ReadRtf(Cp1251(
-      "{\\rtf1\\ansi\\ansicpg1251\\deff1{\\fonttbl{\\f0\\froman\\fcharset0 Times New Roman;}"
-      "{\\f1\\fswiss\\fcharset204{\\*\\panose 020b0604020202020204}\\'c0\\'f0\\'e8\\'e0\\'eb;}"
-      "\\f2\\fnil Tahoma;\\f3 Юникод\\u1071?;}"
-      "a\\f0 b\\f2 c\\f3 d\\f9 e}"));
+  const Document doc =
+      ReadRtf(Cp1251("{\\rtf1\\ansi\\ansicpg1251\\deff1{\\fonttbl{\\f0\\froman\\fcharset0 Times New Roman;}"
+                     "{\\f1\\fswiss\\fcharset204{\\*\\panose 020b0604020202020204}\\'c0\\'f0\\'e8\\'e0\\'eb;}"
+                     "\\f2\\fnil Tahoma;\\f3 Юникод\\u1071?;}"
+                     "a\\f0 b\\f2 c\\f3 d\\f9 e}"));
   ASSERT_EQ(doc.fonts().size(), 4u);
   EXPECT_EQ(doc.fonts()[1].family, "Ариал");
   EXPECT_EQ(doc.fonts()[1].charset, 204);

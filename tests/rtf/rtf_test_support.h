@@ -34,8 +34,8 @@ inline std::vector<RunView> Runs(const Document& doc, std::size_t p) {
   for (const RunExtent run : doc.runExtents(p)) {
     const CharStyle& s = doc.style(run.style);
     const std::string family = s.font < doc.fonts().size() ? doc.fonts()[s.font].family : std::string();
-    out.push_back(RunView{std::string(text.substr(run.begin, run.end - run.begin)), s.colour, s.bold, s.italic, s.underline,
-                          family, s.sizeHalfPoints});
+    out.push_back(RunView{std::string(text.substr(run.begin, run.end - run.begin)), s.colour, s.bold, s.italic,
+                          s.underline, family, s.sizeHalfPoints});
   }
   return out;
 }

@@ -73,11 +73,14 @@ TEST(FontTable, ResolvesNumbersToModelFontsThroughTheDefault) {
   };
   add(3, 204, "Arial");
   add(7, -1, "Tahoma");
-  add(3, 0, "Times");  // the same number again: the later entry counts
+  add(3, 0, "Times");   // the same number again: the later entry counts
   table.setDefault(7);  // \deff may come after the table
 
   const std::pair<int, FontTable::Resolved> cases[] = {
-      {3, {2, 0}}, {7, {1, -1}}, {-1, {1, -1}}, {99, {1, -1}},
+      {3, {2, 0}},
+      {7, {1, -1}},
+      {-1, {1, -1}},
+      {99, {1, -1}},
   };
   for (const auto& [number, font] : cases) {
     EXPECT_EQ(table.resolve(number).index, font.index) << number;
@@ -114,9 +117,8 @@ TEST(ColourTable, EntriesAndTheColoursOfCf) {
   table.endEntry();  // 4: components do not carry over from entry 1
 
   const std::pair<int, TextColour> cases[] = {
-      {0, kDefaultColour},         {1, RgbOf(255, 0, 128)}, {2, RgbOf(0, 0, 0)}, {3, kDefaultColour},
-      {4, RgbOf(0, 6, 0)},         {5, kDefaultColour},     {-1, kDefaultColour},
-      {2147483647, kDefaultColour},
+      {0, kDefaultColour}, {1, RgbOf(255, 0, 128)}, {2, RgbOf(0, 0, 0)},  {3, kDefaultColour},
+      {4, RgbOf(0, 6, 0)}, {5, kDefaultColour},     {-1, kDefaultColour}, {2147483647, kDefaultColour},
   };
   for (const auto& [index, colour] : cases) EXPECT_EQ(table.at(index), colour) << index;
 }

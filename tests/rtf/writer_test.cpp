@@ -10,9 +10,9 @@
 
 #include "common/utf8.h"
 #include "conversion/rtf_document.h"
+#include "rtf/reader.h"
 #include "tests/core/test_support.h"
 #include "tests/rtf/rtf_test_support.h"
-#include "rtf/reader.h"
 
 namespace ravenlog::rtf {
 namespace {
@@ -66,7 +66,7 @@ TEST(Writer, WritesCompactSevenBitRtf) {
   EXPECT_NE(rtf.find("\\'d4\\'e0\\'e9\\'eb"), std::string::npos);  // "Файл" as Windows-1251 bytes
   EXPECT_NE(rtf.find("C:\\\\logs\\\\\\{x\\}.log"), std::string::npos);
   EXPECT_NE(rtf.find("Tab\\tab here, nbsp\\~and\\_hyphen"), std::string::npos);
-  EXPECT_NE(rtf.find("caf\\'e9"), std::string::npos);  // the Windows-1252 font's own code page
+  EXPECT_NE(rtf.find("caf\\'e9"), std::string::npos);             // the Windows-1252 font's own code page
   EXPECT_NE(rtf.find("\\u26085?\\u26412?"), std::string::npos);   // 日本
   EXPECT_NE(rtf.find("\\u-10179?\\u-8704?"), std::string::npos);  // U+1F600 as a surrogate pair
   EXPECT_NE(rtf.find("\\uc1"), std::string::npos);
@@ -165,7 +165,7 @@ TEST_P(WriterRangeClamp, ClampsThePlacesToCharactersAndTheDocument) {
   b.addFont(Font{"Arial", 204});
   CharStyle bold;
   bold.bold = true;
-  b.append("aЖ€", b.intern(CharStyle{}));  // bytes 0, 1-2, 3-5
+  b.append("aЖ€", b.intern(CharStyle{}));   // bytes 0, 1-2, 3-5
   b.append("\U0001F600b", b.intern(bold));  // 6-9, 10
   b.endParagraph();
   b.endParagraph();
@@ -204,9 +204,10 @@ INSTANTIATE_TEST_SUITE_P(Writer, WriterRangeClamp, ::testing::ValuesIn(kClampRan
 // Characters the writer treats differently: ASCII, escapes, Cyrillic, Windows-1252 letters,
 // punctuation with three-byte UTF-8, characters of no code page, beyond the BMP, controls.
 const std::vector<std::string> kPieces = {
-    "a",  "Z",  "0",  " ",  "  ", "\\", "{",  "}",  ";",  "?",  "\t", "\u00A0", "\u2011", "\u0001", "\u001F",
-    "ж",  "Ё",  "№",  "«",  "»",  "—",  "…",  "€",  "é",  "ß",  "ÿ",  "Ω",      "日",     "\uFFFD", "\U0001F600",
-    "\U0010FFFF", "\u2028", "x y", "\\par", "\\'e0", "\\u1087?",
+    "a",  "Z",      "0",          " ",          "  ",     "\\",     "{",     "}",     ";",
+    "?",  "\t",     "\u00A0",     "\u2011",     "\u0001", "\u001F", "ж",     "Ё",     "№",
+    "«",  "»",      "—",          "…",          "€",      "é",      "ß",     "ÿ",     "Ω",
+    "日", "\uFFFD", "\U0001F600", "\U0010FFFF", "\u2028", "x y",    "\\par", "\\'e0", "\\u1087?",
 };
 
 Document RandomDocument(std::mt19937& random) {

@@ -19,17 +19,13 @@
 
 namespace ravenlog::rtf {
 
-void PrintTo(const TextPos& pos, std::ostream* out) {
-  *out << "{" << pos.paragraph << ", " << pos.offset << "}";
-}
+void PrintTo(const TextPos& pos, std::ostream* out) { *out << "{" << pos.paragraph << ", " << pos.offset << "}"; }
 
 }  // namespace ravenlog::rtf
 
 namespace ravenlog::view {
 
-void PrintTo(const ScrollPos& pos, std::ostream* out) {
-  *out << "{" << pos.segment << ", " << pos.offset << "}";
-}
+void PrintTo(const ScrollPos& pos, std::ostream* out) { *out << "{" << pos.segment << ", " << pos.offset << "}"; }
 
 namespace {
 
@@ -247,13 +243,9 @@ TEST_F(LayoutCacheTest, CaretMoves) {
   };
   const std::vector<Move> moves = {
       {{0, 8}, 1, false, {1, 0}},  // over the paragraph break
-      {{1, 0}, -1, false, {0, 8}},
-      {{0, 0}, -1, false, {0, 0}},
-      {end, 1, false, end},
+      {{1, 0}, -1, false, {0, 8}},         {{0, 0}, -1, false, {0, 0}}, {end, 1, false, end},
       {{4, cut}, -1, false, {4, cut - 1}},  // back over the cut into the segment before
-      {{4, cut - 1}, 1, false, {4, cut}},
-      {{5, 0}, 1, true, {5, 6}},
-      {{5, 10}, -1, true, {5, 6}},
+      {{4, cut - 1}, 1, false, {4, cut}},  {{5, 0}, 1, true, {5, 6}},   {{5, 10}, -1, true, {5, 6}},
   };
   for (const Move& m : moves) {
     EXPECT_EQ(CharMove(cache, m.from, m.direction, m.word), m.to)

@@ -21,8 +21,7 @@ rtf::Document Sample() {
   builder.append("plain", builder.intern({rtf::kDefaultColour, font, 20, false, true, false}));
   builder.endParagraph();
   builder.endParagraph();
-  builder.append("{braces} \\ back",
-                 builder.intern({Colour::FromRgb(0x00FF00), font, 24, false, false, true}));
+  builder.append("{braces} \\ back", builder.intern({Colour::FromRgb(0x00FF00), font, 24, false, false, true}));
   return builder.finish();
 }
 

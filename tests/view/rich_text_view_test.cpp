@@ -36,8 +36,7 @@ constexpr std::string_view kSmallRtf =
     "\\b\\cf1 \xD4\xE0\xE9\xEB: c:\\\\log.txt \xD1\xF2\xF0\xEE\xEA: 3 \\b0\\cf0\\par"
     "\\par\\cf2 blue <line> & more\\cf0"
     "\\par \xCF\xF0\xE8\xE2\xE5\xF2 world\\par }";
-const QString kSmallText =
-    QStringLiteral("Файл: c:\\log.txt Строк: 3 \n\nblue <line> & more\nПривет world");
+const QString kSmallText = QStringLiteral("Файл: c:\\log.txt Строк: 3 \n\nblue <line> & more\nПривет world");
 
 rtf::Document Lines(int count, const std::string& prefix = "line ") {
   rtf::DocumentBuilder builder;
@@ -55,8 +54,7 @@ int CountColour(const QImage& image, const QRect& area, const QColor& colour, in
   for (int y = inside.top(); y <= inside.bottom(); ++y) {
     for (int x = inside.left(); x <= inside.right(); ++x) {
       const QColor c = image.pixelColor(x, y);
-      if (std::abs(c.red() - colour.red()) <= tolerance &&
-          std::abs(c.green() - colour.green()) <= tolerance &&
+      if (std::abs(c.red() - colour.red()) <= tolerance && std::abs(c.green() - colour.green()) <= tolerance &&
           std::abs(c.blue() - colour.blue()) <= tolerance) {
         ++count;
       }
@@ -65,8 +63,7 @@ int CountColour(const QImage& image, const QRect& area, const QColor& colour, in
   return count;
 }
 
-void SendMouse(QWidget* target, QEvent::Type type, QPoint pos,
-               Qt::KeyboardModifiers modifiers = {}) {
+void SendMouse(QWidget* target, QEvent::Type type, QPoint pos, Qt::KeyboardModifiers modifiers = {}) {
   const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
   const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
   QMouseEvent event(type, QPointF(pos), QPointF(target->mapToGlobal(pos)), button, held, modifiers);
@@ -108,14 +105,12 @@ TEST_F(RichTextViewTest, CopyPutsPlainRtfAndHtmlOnTheClipboard) {
   EXPECT_EQ(QApplication::clipboard()->text(), kSmallText);
   const QByteArray rtf = mime->data(QStringLiteral("text/rtf"));
   EXPECT_TRUE(rtf::SameContent(
-      rtf::ReadRtf(std::string_view(rtf.constData(), static_cast<std::size_t>(rtf.size()))),
-      view.document()));
+      rtf::ReadRtf(std::string_view(rtf.constData(), static_cast<std::size_t>(rtf.size()))), view.document()));
   EXPECT_EQ(mime->data(QStringLiteral("application/rtf")), rtf);
   const QString html = mime->html();
   EXPECT_TRUE(html.contains(QStringLiteral("color:#0000ff;\">blue &lt;line&gt; &amp; more</span>")))
       << html.toStdString();
-  EXPECT_TRUE(html.contains(QStringLiteral("color:#ff0000;font-weight:bold;\">Файл:")))
-      << html.toStdString();
+  EXPECT_TRUE(html.contains(QStringLiteral("color:#ff0000;font-weight:bold;\">Файл:"))) << html.toStdString();
   EXPECT_TRUE(html.contains(QStringLiteral("Привет world")));
 
   // A part of a line: only the selected characters, in their colour.
@@ -260,11 +255,10 @@ TEST_F(RichTextViewTest, KeysWheelAndScrollBarMoveThroughTheDocument) {
   QTest::keyClick(&view, Qt::Key_Home, Qt::ControlModifier);
   EXPECT_EQ(view.firstVisibleParagraph(), 0u);
 
-  QWheelEvent wheel(QPointF(10, 10), view.viewport()->mapToGlobal(QPointF(10, 10)), QPoint(),
-                    QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QWheelEvent wheel(QPointF(10, 10), view.viewport()->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, -120),
+                    Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
   QApplication::sendEvent(view.viewport(), &wheel);
-  EXPECT_EQ(view.firstVisibleParagraph(),
-            static_cast<std::size_t>(QApplication::wheelScrollLines()));
+  EXPECT_EQ(view.firstVisibleParagraph(), static_cast<std::size_t>(QApplication::wheelScrollLines()));
 
   QScrollBar* bar = view.verticalScrollBar();
   bar->setValue(bar->maximum());
@@ -318,8 +312,8 @@ TEST_F(RichTextViewTest, PaintsHugeParagraphsAndEmptyDocuments) {
   height = image.height();
   // "after" on the bottom line; above it the end of the long paragraph, whose last line may be
   // short, and whole lines of x before that.
-  const int afterRight = RichTextView::kTextMargin +
-                         QFontMetrics(view.fontForStyle(0)).horizontalAdvance(QStringLiteral("after"));
+  const int afterRight =
+      RichTextView::kTextMargin + QFontMetrics(view.fontForStyle(0)).horizontalAdvance(QStringLiteral("after"));
   EXPECT_GT(CountColour(image, band(height - line, 0, afterRight), ink, 60), 10);
   EXPECT_EQ(CountColour(image, band(height - line, afterRight + 2, width - 1), ink, 100), 0)
       << "nothing right of \"after\"";
@@ -334,8 +328,7 @@ TEST_F(RichTextViewTest, PaintsHugeParagraphsAndEmptyDocuments) {
   for (const QString& text : {QString(), QStringLiteral("\n\n")}) {
     view.setText(text);
     image = port->grab().toImage();
-    EXPECT_EQ(CountColour(image, image.rect(), base, 0), image.width() * image.height())
-        << "blank";
+    EXPECT_EQ(CountColour(image, image.rect(), base, 0), image.width() * image.height()) << "blank";
     for (Qt::Key key : {Qt::Key_End, Qt::Key_PageDown, Qt::Key_Down, Qt::Key_Up, Qt::Key_Home}) {
       QTest::keyClick(&view, key, Qt::ShiftModifier);
       QTest::keyClick(&view, key);
@@ -347,8 +340,8 @@ TEST_F(RichTextViewTest, PaintsHugeParagraphsAndEmptyDocuments) {
     EXPECT_EQ(view.selectedText(), text.isEmpty() ? QString() : QStringLiteral("\n"));
     // The one selected paragraph break shows as a blank's width of highlight on its line.
     image = port->grab().toImage();
-    const QColor highlight = view.palette().color(
-        view.hasFocus() ? QPalette::Active : QPalette::Inactive, QPalette::Highlight);
+    const QColor highlight =
+        view.palette().color(view.hasFocus() ? QPalette::Active : QPalette::Inactive, QPalette::Highlight);
     const int marked = CountColour(image, image.rect(), highlight, 0);
     EXPECT_EQ(marked, CountColour(image, QRect(0, 0, image.width(), line), highlight, 0))
         << "on the first line only";
@@ -372,8 +365,7 @@ TEST_F(RichTextViewTest, FontsColoursAndSizesFollowTheDocument) {
   view.setDocument(builder.finish());
 
   const QFont fallback = view.fontForStyle(red);
-  EXPECT_EQ(fallback.families().value(0),
-            RichTextView::displayFamily(QStringLiteral("No Such Family 123")));
+  EXPECT_EQ(fallback.families().value(0), RichTextView::displayFamily(QStringLiteral("No Such Family 123")));
   const QString used = QFontInfo(fallback).family();
   EXPECT_TRUE(used == QStringLiteral("Liberation Sans") || used == QStringLiteral("DejaVu Sans"))
       << used.toStdString();
@@ -396,8 +388,7 @@ TEST_F(RichTextViewTest, FontsColoursAndSizesFollowTheDocument) {
   }
   EXPECT_GT(reds, 50);
   EXPECT_GT(blues, 10);
-  EXPECT_EQ(image.pixelColor(image.width() - 30, image.height() - 5),
-            view.palette().color(QPalette::Base));
+  EXPECT_EQ(image.pixelColor(image.width() - 30, image.height() - 5), view.palette().color(QPalette::Base));
 }
 
 }  // namespace

@@ -27,8 +27,7 @@ TEST(SegmentMapTest, CutsOnlyLongParagraphsAtCharacterBoundaries) {
   while (cyrillic.size() < 3 * SegmentMap::kMaxBytes) cyrillic += "\xE2\x82\xAC";
   std::string words;
   while (words.size() < 2 * SegmentMap::kMaxBytes + 100) words += "word ";
-  const rtf::Document doc =
-      Paragraphs({"short", cyrillic, "", words, std::string(SegmentMap::kMaxBytes, 'x')});
+  const rtf::Document doc = Paragraphs({"short", cyrillic, "", words, std::string(SegmentMap::kMaxBytes, 'x')});
   SegmentMap map;
   map.reset(doc);
 
@@ -59,8 +58,7 @@ TEST(SegmentMapTest, CutsOnlyLongParagraphsAtCharacterBoundaries) {
   EXPECT_EQ(map.firstOf(1), 1u);
   EXPECT_EQ(map.firstOf(2), 5u);  // 24 KiB of text in four segments
   EXPECT_EQ(map.count(), 1u + 4u + 1u + 3u + 1u);
-  EXPECT_EQ(map.indexOf({1, cyrillic.size()}), 4u)
-      << "a paragraph's end belongs to its last segment";
+  EXPECT_EQ(map.indexOf({1, cyrillic.size()}), 4u) << "a paragraph's end belongs to its last segment";
 }
 
 TEST(SegmentMapTest, EmptyDocumentHasNoSegments) {
@@ -111,17 +109,13 @@ TEST(ClipboardTextTest, PlainTextAndHtmlOfARange) {
   EXPECT_EQ(PlainTextUtf8(doc, {0, 0}, {99, 0}), "Red <b> & \"quoted\"\n\nlast line") << "clamped";
 
   const std::string html = HtmlUtf8(doc, {0, 0}, DocumentEnd(doc)).toStdString();
-  EXPECT_NE(html.find("color:#ff0000;font-weight:bold;\">Red &lt;b&gt; &amp; </span>"),
-            std::string::npos)
-      << html;
+  EXPECT_NE(html.find("color:#ff0000;font-weight:bold;\">Red &lt;b&gt; &amp; </span>"), std::string::npos) << html;
   EXPECT_NE(html.find("font-style:italic;text-decoration:underline;\">&quot;quoted&quot;</span>"),
             std::string::npos)
       << html;
-  EXPECT_NE(html.find("font-family:'MS Sans Serif',sans-serif;font-size:8.5pt;"),
-            std::string::npos);
+  EXPECT_NE(html.find("font-family:'MS Sans Serif',sans-serif;font-size:8.5pt;"), std::string::npos);
   const std::size_t plainTag = html.rfind("<span", html.find("&quot;quoted"));
-  EXPECT_EQ(html.substr(plainTag, html.find('>', plainTag) - plainTag).find("color"),
-            std::string::npos)
+  EXPECT_EQ(html.substr(plainTag, html.find('>', plainTag) - plainTag).find("color"), std::string::npos)
       << "the default colour is left to the reader";
   EXPECT_NE(html.find("<br>\n<br>\n"), std::string::npos) << "the empty paragraph keeps its line";
   const std::string part = HtmlUtf8(doc, {0, 4}, {0, 7}).toStdString();

@@ -32,11 +32,15 @@ TEST_F(AboutWindowTest, ShowsTheDesignTextsInTheirPlaces) {
       {QStringLiteral("Программа для чтения Лог-файлов нового формата"), {16, 24, 529, 41}, 13.5, false},
       {QStringLiteral("ВНИМАНИЕ! Автор не несет ответственности за сохранность вашего ПО при использовании "
                       "этой программы"),
-       {16, 64, 529, 41}, 12, false},
+       {16, 64, 529, 41},
+       12,
+       false},
       {QStringLiteral("Версия 1.3."), {16, 136, 537, 41}, 18, false},
       {QStringLiteral("Если обнаружите ошибки программы или у вас будут пожелания по функционалу программы "
                       "обращайтесь:"),
-       {8, 216, 537, 41}, 12, false},
+       {8, 216, 537, 41},
+       12,
+       false},
       {QStringLiteral("[Север] Книжник"), {8, 280, 537, 33}, 12, true},
       {QStringLiteral("Форум: https://forum.example.org/ravenlog"), {8, 312, 537, 33}, 12, true},
   };
@@ -55,12 +59,11 @@ TEST_F(AboutWindowTest, ShowsTheDesignTextsInTheirPlaces) {
 
   auto* text1 = about->findChild<QTextEdit*>(QStringLiteral("Text1"));
   ASSERT_NE(text1, nullptr);
-  EXPECT_EQ(text1->toPlainText(),
-            QStringLiteral("Есть возможность прикрутить сюда анализ лога. \n"
-                           "Достаточно кропотливая работа, но вполне возможно, \n"
-                           "что нужная. Как бы, экспериментальное определение \n"
-                           "работы навыков, ШУ, ШК и т.д. Мысли и предложения по \n"
-                           "этому поводу ко мне в Приват."));
+  EXPECT_EQ(text1->toPlainText(), QStringLiteral("Есть возможность прикрутить сюда анализ лога. \n"
+                                                 "Достаточно кропотливая работа, но вполне возможно, \n"
+                                                 "что нужная. Как бы, экспериментальное определение \n"
+                                                 "работы навыков, ШУ, ШК и т.д. Мысли и предложения по \n"
+                                                 "этому поводу ко мне в Приват."));
   auto* close = about->findChild<QPushButton*>(QStringLiteral("Command1"));
   ASSERT_NE(close, nullptr);
   EXPECT_EQ(close->text(), QStringLiteral("Закрыть"));

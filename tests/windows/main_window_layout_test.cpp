@@ -51,7 +51,10 @@ TEST(MainWindowLayout, StopsAtTheFirstNegativeSize) {
       {"height 0 (minimised)", 400, 0, 1, WithViewWidth(before, 0)},
       {"width below 400: nothing", 399, 9000, 0, before},
       {"both too small: nothing", 100, 100, 0, before},
-      {"exactly 400 x 1800: everything", 400, 1800, 11,
+      {"exactly 400 x 1800: everything",
+       400,
+       1800,
+       11,
        {
            .view = {120, 120, 0, 0},
            .progressBar = {120, 200, 0, 270},

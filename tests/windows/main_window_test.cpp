@@ -10,8 +10,8 @@
 #include "settings/colour_file.h"
 #include "settings/options_window.h"
 #include "tests/windows/window_test_support.h"
-#include "ui/windows/about_window.h"
 #include "ui/view/rich_text_view.h"
+#include "ui/windows/about_window.h"
 
 namespace ravenlog {
 namespace {

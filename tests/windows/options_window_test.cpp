@@ -11,12 +11,11 @@
 #include <iterator>
 
 #include "common/codepage.h"
-
 #include "settings/colour_file.h"
 #include "tests/windows/window_test_support.h"
-#include "ui/windows/main_window.h"
-#include "ui/widgets/rich_text_box.h"
 #include "ui/view/rich_text_view.h"
+#include "ui/widgets/rich_text_box.h"
+#include "ui/windows/main_window.h"
 
 namespace ravenlog {
 namespace {
@@ -138,11 +137,11 @@ TEST_F(OptionsWindowTest, ColourDialogCancelChangesNothingAcceptColoursAndSaves)
 
 TEST_F(OptionsWindowTest, HandEditedTextsOpenClampedOrUncheckedWithoutSaving) {
   writeColourFile({
-      "300", "abc", "01", "1",   // red clamped, green no number, blue with a leading zero
-      "-5", "12x", "255", "0",   // negative, trailing letter
-      "7", "8", "9", "2",        // a flag that is a number but not 1
-      "", "", "", "abc",         // empty colours, a flag that is no number
-      "0", "0", "0", "01",       // "01" reads as 1, as the conversion reads it
+      "300", "abc", "01",  "1",    // red clamped, green no number, blue with a leading zero
+      "-5",  "12x", "255", "0",    // negative, trailing letter
+      "7",   "8",   "9",   "2",    // a flag that is a number but not 1
+      "",    "",    "",    "abc",  // empty colours, a flag that is no number
+      "0",   "0",   "0",   "01",   // "01" reads as 1, as the conversion reads it
   });
   ASSERT_FALSE(LoadChannelSettings(settings_, programDir()).has_value());
   const std::string before = colourFileBytes();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QColor>
 #include <QString>
@@ -11,8 +13,6 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "conversion/channels.h"
 #include "ui/windows/dialogs.h"
 
@@ -20,8 +20,8 @@ namespace ravenlog::testing {
 
 // Dialog answers given in advance; records what the windows asked.
 struct CannedDialogs {
-  QString fileAnswer;                 // empty: the user cancelled
-  std::optional<QColor> colourAnswer; // nothing: the user cancelled
+  QString fileAnswer;                  // empty: the user cancelled
+  std::optional<QColor> colourAnswer;  // nothing: the user cancelled
   int fileCalls = 0;
   int colourCalls = 0;
   QString title;

@@ -44,8 +44,7 @@ Place PlaceOf(LayoutCache& layouts, rtf::TextPos pos) {
   return {s, l.lineOf(l.unitOf(pos.offset))};
 }
 
-std::optional<long long> SegmentY(LayoutCache& layouts, const TextWindow& window,
-                                  std::size_t segment) {
+std::optional<long long> SegmentY(LayoutCache& layouts, const TextWindow& window, std::size_t segment) {
   if (segment < window.top.segment) return std::nullopt;
   long long y = -window.top.offset;
   for (std::size_t s = window.top.segment; s < segment; ++s) {
@@ -55,8 +54,7 @@ std::optional<long long> SegmentY(LayoutCache& layouts, const TextWindow& window
   return y;
 }
 
-std::optional<QPoint> CaretPoint(LayoutCache& layouts, const TextWindow& window,
-                                 rtf::TextPos pos) {
+std::optional<QPoint> CaretPoint(LayoutCache& layouts, const TextWindow& window, rtf::TextPos pos) {
   if (layouts.count() == 0) return std::nullopt;
   const Place place = PlaceOf(layouts, pos);
   SegmentLayout& l = layouts.layoutOf(place.segment);
@@ -67,8 +65,7 @@ std::optional<QPoint> CaretPoint(LayoutCache& layouts, const TextWindow& window,
                 static_cast<int>(*y + line.rect().center().y()));
 }
 
-std::optional<ScrollPos> TopShowing(LayoutCache& layouts, const TextWindow& window,
-                                    rtf::TextPos pos) {
+std::optional<ScrollPos> TopShowing(LayoutCache& layouts, const TextWindow& window, rtf::TextPos pos) {
   if (layouts.count() == 0) return std::nullopt;
   const Place place = PlaceOf(layouts, pos);
   SegmentLayout& l = layouts.layoutOf(place.segment);
@@ -78,14 +75,12 @@ std::optional<ScrollPos> TopShowing(LayoutCache& layouts, const TextWindow& wind
   if (lineTop < window.top) return lineTop;
   const std::optional<long long> y = SegmentY(layouts, window, place.segment);
   if (!y || *y + line.bottom() > window.height) {
-    return layouts.moveBy({place.segment, static_cast<int>(std::ceil(line.bottom()))},
-                          -window.height);
+    return layouts.moveBy({place.segment, static_cast<int>(std::ceil(line.bottom()))}, -window.height);
   }
   return std::nullopt;
 }
 
-rtf::TextPos LineMove(LayoutCache& layouts, rtf::TextPos caret, int direction,
-                      std::optional<qreal>& goalX) {
+rtf::TextPos LineMove(LayoutCache& layouts, rtf::TextPos caret, int direction, std::optional<qreal>& goalX) {
   if (layouts.count() == 0) return {};
   const Place place = PlaceOf(layouts, caret);
   SegmentLayout& l = layouts.layoutOf(place.segment);
@@ -130,8 +125,7 @@ rtf::TextPos CharMove(LayoutCache& layouts, rtf::TextPos caret, int direction, b
   if (unit > 0) return l.posOf(l.layout.previousCursorPosition(unit, mode));
   if (l.segment.begin > 0) {
     SegmentLayout& previous = layouts.layoutOf(s - 1);
-    return previous.posOf(
-        previous.layout.previousCursorPosition(previous.decoded.text.size(), mode));
+    return previous.posOf(previous.layout.previousCursorPosition(previous.decoded.text.size(), mode));
   }
   if (caret.paragraph > 0) {
     return {caret.paragraph - 1, document.paragraphText(caret.paragraph - 1).size()};

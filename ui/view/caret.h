@@ -31,21 +31,17 @@ struct Place {
 rtf::TextPos PosAt(LayoutCache& layouts, const TextWindow& window, QPoint point);
 Place PlaceOf(LayoutCache& layouts, rtf::TextPos pos);
 // Distance from the viewport's top to a segment's top, when it lies within reach of the screen.
-std::optional<long long> SegmentY(LayoutCache& layouts, const TextWindow& window,
-                                  std::size_t segment);
+std::optional<long long> SegmentY(LayoutCache& layouts, const TextWindow& window, std::size_t segment);
 // The middle of pos's line at pos, in viewport coordinates, when the line is within reach of
 // the screen.
-std::optional<QPoint> CaretPoint(LayoutCache& layouts, const TextWindow& window,
-                                 rtf::TextPos pos);
+std::optional<QPoint> CaretPoint(LayoutCache& layouts, const TextWindow& window, rtf::TextPos pos);
 // The top that brings pos's line wholly into view: its top at the viewport's top when it is
 // above, its bottom at the bottom when below; none when the line shows already.
-std::optional<ScrollPos> TopShowing(LayoutCache& layouts, const TextWindow& window,
-                                    rtf::TextPos pos);
+std::optional<ScrollPos> TopShowing(LayoutCache& layouts, const TextWindow& window, rtf::TextPos pos);
 
 // One line up (-1) or down (+1) from the caret, at the same horizontal place: goalX, which is
 // set from the caret when empty and kept for the next move.
-rtf::TextPos LineMove(LayoutCache& layouts, rtf::TextPos caret, int direction,
-                      std::optional<qreal>& goalX);
+rtf::TextPos LineMove(LayoutCache& layouts, rtf::TextPos caret, int direction, std::optional<qreal>& goalX);
 // The start or the end of the caret's line.
 rtf::TextPos LineEdge(LayoutCache& layouts, rtf::TextPos caret, bool end);
 // One character (or word) left (-1) or right (+1); a paragraph break counts as one.

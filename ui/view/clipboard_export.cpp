@@ -48,18 +48,10 @@ void AppendEscaped(QByteArray& out, std::string_view text) {
     if (!kSpecial[c]) continue;
     out.append(text.data() + start, static_cast<qsizetype>(i - start));
     switch (c) {
-      case '&':
-        out.append("&amp;");
-        break;
-      case '<':
-        out.append("&lt;");
-        break;
-      case '>':
-        out.append("&gt;");
-        break;
-      default:
-        out.append("&quot;");
-        break;
+      case '&': out.append("&amp;"); break;
+      case '<': out.append("&lt;"); break;
+      case '>': out.append("&gt;"); break;
+      default: out.append("&quot;"); break;
     }
     start = i + 1;
   }
@@ -80,8 +72,7 @@ std::string SpanTag(const rtf::Document& document, const rtf::CharStyle& style) 
   std::snprintf(buffer, sizeof buffer, "font-size:%gpt;", style.sizeHalfPoints / 2.0);
   tag += buffer;
   if (style.colour != rtf::kDefaultColour) {
-    std::snprintf(buffer, sizeof buffer, "color:#%06x;",
-                  static_cast<unsigned>(style.colour->rgb()));
+    std::snprintf(buffer, sizeof buffer, "color:#%06x;", static_cast<unsigned>(style.colour->rgb()));
     tag += buffer;
   }
   if (style.bold) tag += "font-weight:bold;";
@@ -102,9 +93,7 @@ class SelectionMimeData : public QMimeData {
     list << kRtfTypes[0] << kRtfTypes[1];
     return list;
   }
-  bool hasFormat(const QString& type) const override {
-    return IsRtf(type) || QMimeData::hasFormat(type);
-  }
+  bool hasFormat(const QString& type) const override { return IsRtf(type) || QMimeData::hasFormat(type); }
 
  protected:
   QVariant retrieveData(const QString& type, QMetaType as) const override {
@@ -113,8 +102,7 @@ class SelectionMimeData : public QMimeData {
   }
 
  private:
-  static inline const QString kRtfTypes[2] = {QStringLiteral("text/rtf"),
-                                              QStringLiteral("application/rtf")};
+  static inline const QString kRtfTypes[2] = {QStringLiteral("text/rtf"), QStringLiteral("application/rtf")};
   static bool IsRtf(const QString& type) { return type == kRtfTypes[0] || type == kRtfTypes[1]; }
   ByteBuffer rtf_;
 };
@@ -124,8 +112,7 @@ class SelectionMimeData : public QMimeData {
 QByteArray PlainTextUtf8(const rtf::Document& document, rtf::TextPos from, rtf::TextPos to) {
   QByteArray out;
   std::size_t size = 0;
-  ForEachParagraph(document, from, to,
-                   [&](std::size_t, std::size_t b, std::size_t e) { size += e - b + 1; });
+  ForEachParagraph(document, from, to, [&](std::size_t, std::size_t b, std::size_t e) { size += e - b + 1; });
   out.reserve(static_cast<qsizetype>(size));
   AdviseHugePages(out.data(), static_cast<std::size_t>(out.capacity()));
   bool first = true;
@@ -155,8 +142,7 @@ QByteArray HtmlUtf8(const rtf::Document& document, rtf::TextPos from, rtf::TextP
 
   std::size_t estimate = kHead.size() + kTail.size();
   ForEachParagraph(document, from, to, [&](std::size_t p, std::size_t b, std::size_t e) {
-    estimate +=
-        (e - b) + kBreak.size() + document.paragraphRuns(p).size() * (longestTag + kEndSpan.size());
+    estimate += (e - b) + kBreak.size() + document.paragraphRuns(p).size() * (longestTag + kEndSpan.size());
   });
   QByteArray out;
   out.reserve(static_cast<qsizetype>(estimate + estimate / 64));
@@ -178,8 +164,7 @@ QByteArray HtmlUtf8(const rtf::Document& document, rtf::TextPos from, rtf::TextP
   return out;
 }
 
-std::unique_ptr<QMimeData> ExportSelection(const rtf::Document& document, rtf::TextPos from,
-                                           rtf::TextPos to) {
+std::unique_ptr<QMimeData> ExportSelection(const rtf::Document& document, rtf::TextPos from, rtf::TextPos to) {
   // The three forms only read the document; built side by side, a whole log copies in the time
   // of the slowest one.
   auto rtf = std::async(std::launch::async, [&] { return rtf::WriteRtf(document, from, to); });

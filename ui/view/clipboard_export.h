@@ -17,7 +17,6 @@ QByteArray HtmlUtf8(const rtf::Document& document, rtf::TextPos from, rtf::TextP
 
 // [from, to) for the clipboard: plain text (as UTF-8 under text/plain), HTML, and RTF under
 // text/rtf and application/rtf.
-std::unique_ptr<QMimeData> ExportSelection(const rtf::Document& document, rtf::TextPos from,
-                                           rtf::TextPos to);
+std::unique_ptr<QMimeData> ExportSelection(const rtf::Document& document, rtf::TextPos from, rtf::TextPos to);
 
 }  // namespace ravenlog::view

@@ -87,8 +87,7 @@ class RichTextView::Private {
 
   int barMaximum() {
     const view::ScrollPos last = maxTop();
-    return static_cast<int>(
-        std::min<std::size_t>(last.segment + (last.offset > 0 ? 1 : 0), INT_MAX));
+    return static_cast<int>(std::min<std::size_t>(last.segment + (last.offset > 0 ? 1 : 0), INT_MAX));
   }
 
   void updateScrollBar() {
@@ -98,8 +97,7 @@ class RichTextView::Private {
     bar->setRange(0, maximum);
     bar->setSingleStep(1);
     bar->setPageStep(static_cast<int>(std::clamp<std::size_t>(visibleSegments, 1, INT_MAX)));
-    bar->setValue(top >= maxTop() ? maximum
-                                  : static_cast<int>(std::min<std::size_t>(top.segment, INT_MAX)));
+    bar->setValue(top >= maxTop() ? maximum : static_cast<int>(std::min<std::size_t>(top.segment, INT_MAX)));
     settingBar = false;
   }
 
@@ -163,8 +161,7 @@ class RichTextView::Private {
         l.layout.draw(&painter, QPointF(kMargin, static_cast<qreal>(y)), selections);
         // A selected paragraph break shows as a blank's width after the text, so that selected
         // empty lines can be seen.
-        const bool paragraphEnd =
-            l.segment.end == document.paragraphText(l.segment.paragraph).size();
+        const bool paragraphEnd = l.segment.end == document.paragraphText(l.segment.paragraph).size();
         if (paragraphEnd && from <= segTo && to > segTo && l.layout.lineCount() > 0) {
           const QTextLine last = l.layout.lineAt(l.layout.lineCount() - 1);
           painter.fillRect(QRectF(kMargin + last.naturalTextWidth(), static_cast<qreal>(y) + last.y(),
@@ -183,8 +180,7 @@ class RichTextView::Private {
   }
 };
 
-RichTextView::RichTextView(QWidget* parent)
-    : QAbstractScrollArea(parent), d_(std::make_unique<Private>(this)) {
+RichTextView::RichTextView(QWidget* parent) : QAbstractScrollArea(parent), d_(std::make_unique<Private>(this)) {
   setFocusPolicy(Qt::StrongFocus);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -216,8 +212,7 @@ void RichTextView::setText(const QString& plain) {
   const QFont base = font();
   builder.addFont(rtf::Font{base.family().toStdString(), 0});
   rtf::CharStyle style;
-  if (base.pointSizeF() > 0)
-    style.sizeHalfPoints = static_cast<std::uint16_t>(std::lround(base.pointSizeF() * 2));
+  if (base.pointSizeF() > 0) style.sizeHalfPoints = static_cast<std::uint16_t>(std::lround(base.pointSizeF() * 2));
   const rtf::StyleId id = builder.intern(style);
   builder.reserveText(static_cast<std::size_t>(utf8.size()));
   std::string_view rest(utf8.constData(), static_cast<std::size_t>(utf8.size()));
@@ -382,8 +377,7 @@ void RichTextView::keyPressEvent(QKeyEvent* event) {
         d.moveCursor(view::CharMove(d.layouts(), d.cursor, direction, control));
       }
       return;
-    default:
-      QAbstractScrollArea::keyPressEvent(event);
+    default: QAbstractScrollArea::keyPressEvent(event);
   }
 }
 
@@ -470,9 +464,8 @@ void RichTextView::scrollContentsBy(int, int) {
   // The user moved the scroll bar: its value is the top segment, its maximum the end.
   const int value = verticalScrollBar()->value();
   Private& d = *d_;
-  d.top = value >= d.barMaximum()
-              ? d.maxTop()
-              : std::min(view::ScrollPos{static_cast<std::size_t>(value), 0}, d.maxTop());
+  d.top = value >= d.barMaximum() ? d.maxTop()
+                                  : std::min(view::ScrollPos{static_cast<std::size_t>(value), 0}, d.maxTop());
   viewport()->update();
 }
 

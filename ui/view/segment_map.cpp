@@ -58,8 +58,8 @@ std::size_t SegmentMap::indexOf(rtf::TextPos pos) const {
                                 [](const Extra& e, std::size_t p) { return e.paragraph < p; });
   auto last = std::upper_bound(first, extras_.end(), pos.paragraph,
                                [](std::size_t p, const Extra& e) { return p < e.paragraph; });
-  auto inside = std::upper_bound(first, last, pos.offset,
-                                 [](std::size_t o, const Extra& e) { return o < e.begin; });
+  auto inside =
+      std::upper_bound(first, last, pos.offset, [](std::size_t o, const Extra& e) { return o < e.begin; });
   return pos.paragraph + static_cast<std::size_t>(inside - extras_.begin());
 }
 

@@ -10,9 +10,7 @@
 namespace ravenlog::view {
 
 QColor StyleColour(const rtf::CharStyle& style, const QColor& text) {
-  return style.colour == rtf::kDefaultColour
-             ? text
-             : QColor::fromRgb(style.colour->rgb());
+  return style.colour == rtf::kDefaultColour ? text : QColor::fromRgb(style.colour->rgb());
 }
 
 QString FontFamily(const rtf::Document& document, std::size_t font) {
@@ -20,17 +18,14 @@ QString FontFamily(const rtf::Document& document, std::size_t font) {
   return QString::fromUtf8(family.data(), static_cast<qsizetype>(family.size()));
 }
 
-QStringList DrawnFamilies(const QString& family) {
-  return {FamilyOrFallback(family), FallbackFamily()};
-}
+QStringList DrawnFamilies(const QString& family) { return {FamilyOrFallback(family), FallbackFamily()}; }
 
 std::optional<double> StylePoints(const rtf::CharStyle& style) {
   if (style.sizeHalfPoints == 0) return std::nullopt;
   return std::clamp(style.sizeHalfPoints / 2.0, 1.0, 400.0);
 }
 
-void StyleTable::rebuild(const rtf::Document& document, const QFont& widgetFont,
-                         const QColor& text) {
+void StyleTable::rebuild(const rtf::Document& document, const QFont& widgetFont, const QColor& text) {
   std::vector<QStringList> families;  // per font of the table, resolved once
   families.reserve(document.fonts().size());
   for (std::size_t f = 0; f < document.fonts().size(); ++f) {
@@ -38,11 +33,10 @@ void StyleTable::rebuild(const rtf::Document& document, const QFont& widgetFont,
   }
   const auto fontFor = [&](const rtf::CharStyle& style) {
     QFont font = widgetFont;
-    font.setFamilies(style.font < families.size() ? families[style.font]
-                                                  : DrawnFamilies(widgetFont.family()));
+    font.setFamilies(style.font < families.size() ? families[style.font] : DrawnFamilies(widgetFont.family()));
     const double widgetPoints = widgetFont.pointSizeF();
-    font.setPointSizeF(StylePoints(style).value_or(
-        std::clamp(widgetPoints > 0 ? widgetPoints : 12.0, 1.0, 400.0)));
+    font.setPointSizeF(
+        StylePoints(style).value_or(std::clamp(widgetPoints > 0 ? widgetPoints : 12.0, 1.0, 400.0)));
     font.setBold(style.bold);
     font.setItalic(style.italic);
     font.setUnderline(style.underline);
@@ -78,8 +72,7 @@ QFont StyleTable::fontOf(rtf::StyleId id) const {
   return formats_[id].font();
 }
 
-QTextCharFormat EditableFormat(const rtf::Document& document, const rtf::CharStyle& style,
-                               const QColor& text) {
+QTextCharFormat EditableFormat(const rtf::Document& document, const rtf::CharStyle& style, const QColor& text) {
   QTextCharFormat format;
   if (style.font < document.fonts().size()) {
     const QString name = FontFamily(document, style.font);

@@ -59,7 +59,6 @@ class StyleTable {
 // (kDefaultColourProperty), so that the box writes both back as they came.
 inline constexpr int kDefaultColourProperty = QTextFormat::UserProperty;
 inline constexpr int kSourceFamilyProperty = QTextFormat::UserProperty + 1;
-QTextCharFormat EditableFormat(const rtf::Document& document, const rtf::CharStyle& style,
-                               const QColor& text);
+QTextCharFormat EditableFormat(const rtf::Document& document, const rtf::CharStyle& style, const QColor& text);
 
 }  // namespace ravenlog::view

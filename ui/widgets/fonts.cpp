@@ -18,9 +18,7 @@ const QSet<QString>& InstalledFamilies() {
 
 }  // namespace
 
-bool IsFamilyInstalled(const QString& family) {
-  return InstalledFamilies().contains(family.toCaseFolded());
-}
+bool IsFamilyInstalled(const QString& family) { return InstalledFamilies().contains(family.toCaseFolded()); }
 
 const QString& FallbackFamily() {
   static const QString fallback = [] {

@@ -70,10 +70,9 @@ std::string RichTextBox::toRtf() const {
         family = families.isEmpty() ? base.family() : families.front();
       }
       style.font = fontIndex(family);
-      const double points = format.hasProperty(QTextFormat::FontPointSize) ? format.fontPointSize()
-                                                                           : base.pointSizeF();
-      style.sizeHalfPoints =
-          static_cast<std::uint16_t>(std::clamp(std::lround(points * 2), 2L, 800L));
+      const double points =
+          format.hasProperty(QTextFormat::FontPointSize) ? format.fontPointSize() : base.pointSizeF();
+      style.sizeHalfPoints = static_cast<std::uint16_t>(std::clamp(std::lround(points * 2), 2L, 800L));
       style.bold = format.fontWeight() >= QFont::DemiBold;
       style.italic = format.fontItalic();
       style.underline = format.fontUnderline();

@@ -109,8 +109,7 @@ void ClickLabel::keyPressEvent(QKeyEvent* event) {
       event->accept();
       if (!event->isAutoRepeat()) emit clicked();
       return;
-    default:
-      QLabel::keyPressEvent(event);
+    default: QLabel::keyPressEvent(event);
   }
 }
 

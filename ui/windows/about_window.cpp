@@ -24,8 +24,7 @@ const LabelDesign kLabels[] = {
     {240, 960, 7935, 615, 12, false,
      QStringLiteral("ВНИМАНИЕ! Автор не несет ответственности за сохранность вашего ПО при использовании этой "
                     "программы")},
-    {240, 2040, 8055, 615, 18, false,
-     QStringLiteral("Версия %1.").arg(QLatin1String(kProgramVersion))},
+    {240, 2040, 8055, 615, 18, false, QStringLiteral("Версия %1.").arg(QLatin1String(kProgramVersion))},
     {120, 3240, 8055, 615, 12, false,
      QStringLiteral("Если обнаружите ошибки программы или у вас будут пожелания по функционалу программы "
                     "обращайтесь:")},

@@ -18,14 +18,15 @@ int main(int argc, char** argv) {
   // Every text of the program is Russian, so Qt's own dialogs speak Russian too, whatever the
   // system's language. Without the translations they stay in English.
   QTranslator qtTranslations;
-  if (qtTranslations.load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"), QStringLiteral("_"),
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+  if (qtTranslations.load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"),
+                          QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
     QApplication::installTranslator(&qtTranslations);
   }
 
   ravenlog::ProgramContext context;
   context.settings = &ravenlog::ProcessChannelSettings();
-  context.programDir = std::filesystem::path(QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString());
+  context.programDir =
+      std::filesystem::path(QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString());
   context.dialogs = ravenlog::QtDialogs();
 
   auto* splash = new ravenlog::SplashWindow(context);

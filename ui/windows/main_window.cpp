@@ -4,9 +4,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMoveEvent>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QMoveEvent>
 #include <QResizeEvent>
 #include <string>
 
@@ -14,9 +14,9 @@
 #include "conversion/rtf_document.h"
 #include "ravenlog/version.h"
 #include "settings/options_window.h"
-#include "ui/windows/about_window.h"
 #include "ui/view/rich_text_view.h"
 #include "ui/widgets/window_kit.h"
+#include "ui/windows/about_window.h"
 
 namespace ravenlog {
 namespace {
@@ -139,8 +139,9 @@ QStringList MainWindow::openDialogFilters() {
 }
 
 void MainWindow::convertLog() {
-  const QString path =
-      context_.dialogs.openFile ? context_.dialogs.openFile(this, openDialogTitle(), openDialogFilters()) : QString();
+  const QString path = context_.dialogs.openFile
+                           ? context_.dialogs.openFile(this, openDialogTitle(), openDialogFilters())
+                           : QString();
   if (path.isEmpty()) return;
 
   WaitCursor wait;
@@ -159,7 +160,8 @@ void MainWindow::convertLog() {
 }
 
 void MainWindow::showOptions() {
-  if (!options_) options_ = new OptionsWindow(*context_.settings, context_.programDir, context_.dialogs.chooseColour);
+  if (!options_)
+    options_ = new OptionsWindow(*context_.settings, context_.programDir, context_.dialogs.chooseColour);
   ShowAndRaise(options_);
 }
 
@@ -178,8 +180,8 @@ MainWindowGeometry MainWindow::controlGeometry() const {
     const QRect r = w->geometry();
     return TwipsRect{PxToTwips(r.x()), PxToTwips(r.y()), PxToTwips(r.width()), PxToTwips(r.height())};
   };
-  return {twips(view_), twips(progressBar_), twips(openButton_), twips(optionsButton_), twips(aboutButton_),
-          twips(quitButton_)};
+  return {twips(view_),          twips(progressBar_), twips(openButton_),
+          twips(optionsButton_), twips(aboutButton_), twips(quitButton_)};
 }
 
 void MainWindow::layOut() {

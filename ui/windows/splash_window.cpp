@@ -4,8 +4,8 @@
 #include <QtGlobal>
 
 #include "settings/colour_file.h"
-#include "ui/windows/main_window.h"
 #include "ui/widgets/window_kit.h"
+#include "ui/windows/main_window.h"
 
 namespace ravenlog {
 
