@@ -9,6 +9,16 @@
 
 namespace ravenlog::rtf::test {
 
+// A document of plain paragraphs in the default style.
+inline Document Paragraphs(const std::vector<std::string>& texts) {
+  DocumentBuilder builder;
+  for (const std::string& text : texts) {
+    builder.append(text, 0);
+    builder.endParagraph();
+  }
+  return builder.finish();
+}
+
 // The paragraphs' texts joined by '\n'.
 inline std::string Plain(const Document& doc) {
   std::string out;

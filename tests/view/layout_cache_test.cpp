@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "rtf/document.h"
+#include "tests/rtf/rtf_test_support.h"
 #include "ui/view/caret.h"
 #include "ui/view/style_formats.h"
 #include "ui/view/view_text.h"
@@ -31,14 +32,7 @@ namespace {
 
 constexpr int kWidth = 400;
 
-rtf::Document Paragraphs(const std::vector<std::string>& texts) {
-  rtf::DocumentBuilder builder;
-  for (const std::string& text : texts) {
-    builder.append(text, 0);
-    builder.endParagraph();
-  }
-  return builder.finish();
-}
+using rtf::test::Paragraphs;
 
 std::vector<std::string> Lines(int count) {
   std::vector<std::string> lines;

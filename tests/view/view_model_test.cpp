@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "rtf/document.h"
+#include "tests/rtf/rtf_test_support.h"
 #include "ui/view/clipboard_export.h"
 #include "ui/view/segment_map.h"
 #include "ui/view/view_text.h"
@@ -13,14 +14,7 @@
 namespace ravenlog::view {
 namespace {
 
-rtf::Document Paragraphs(const std::vector<std::string>& texts) {
-  rtf::DocumentBuilder builder;
-  for (const std::string& text : texts) {
-    builder.append(text, 0);
-    builder.endParagraph();
-  }
-  return builder.finish();
-}
+using rtf::test::Paragraphs;
 
 TEST(SegmentMapTest, CutsOnlyLongParagraphsAtCharacterBoundaries) {
   std::string cyrillic;  // three-byte units would be split by a cut at a fixed byte count
