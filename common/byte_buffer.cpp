@@ -1,12 +1,21 @@
 #include "common/byte_buffer.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 
 #include "common/memory_hint.h"
 
 namespace ravenlog {
+
+namespace {
+std::atomic<std::size_t> gCapacityLimit{SIZE_MAX};
+}  // namespace
+
+ScopedByteBufferLimitForTesting::ScopedByteBufferLimitForTesting(std::size_t bytes) { gCapacityLimit = bytes; }
+ScopedByteBufferLimitForTesting::~ScopedByteBufferLimitForTesting() { gCapacityLimit = SIZE_MAX; }
 
 ByteBuffer::ByteBuffer(const ByteBuffer& other) {
   reserve(other.size_);
@@ -17,6 +26,7 @@ ByteBuffer::~ByteBuffer() { std::free(data_); }
 
 void ByteBuffer::reserve(std::size_t capacity) {
   if (capacity <= capacity_) return;
+  if (capacity > gCapacityLimit.load(std::memory_order_relaxed)) throw std::bad_alloc();
   void* grown = std::realloc(data_, capacity);
   if (grown == nullptr) throw std::bad_alloc();
   data_ = static_cast<char*>(grown);

@@ -83,4 +83,14 @@ class ByteBuffer {
   std::size_t capacity_ = 0;
 };
 
+// Tests make large allocations fail, to see that callers report a lack of memory: while the
+// object lives, no buffer grows beyond `bytes` (std::bad_alloc, as when the system has none).
+class ScopedByteBufferLimitForTesting {
+ public:
+  explicit ScopedByteBufferLimitForTesting(std::size_t bytes);
+  ~ScopedByteBufferLimitForTesting();
+  ScopedByteBufferLimitForTesting(const ScopedByteBufferLimitForTesting&) = delete;
+  ScopedByteBufferLimitForTesting& operator=(const ScopedByteBufferLimitForTesting&) = delete;
+};
+
 }  // namespace ravenlog

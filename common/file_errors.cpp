@@ -4,7 +4,34 @@
 
 namespace ravenlog {
 
+namespace {
+
+class FileErrorCategory final : public std::error_category {
+ public:
+  const char* name() const noexcept override { return "ravenlog-file"; }
+  std::string message(int value) const override {
+    switch (static_cast<FileErrc>(value)) {
+      case FileErrc::NotRegularFile: return "not a regular file";
+    }
+    return "unknown file error";
+  }
+};
+
+}  // namespace
+
+const std::error_category& FileCategory() {
+  static const FileErrorCategory category;
+  return category;
+}
+
+std::error_code MakeErrorCode(FileErrc error) { return {static_cast<int>(error), FileCategory()}; }
+
 std::string RussianReason(std::error_code code) {
+  if (code.category() == FileCategory()) {
+    switch (static_cast<FileErrc>(code.value())) {
+      case FileErrc::NotRegularFile: return "это не обычный файл";
+    }
+  }
   if (code.category() == std::generic_category() || code.category() == std::system_category()) {
     switch (code.value()) {
       case ENOENT: return "файл или папка не найдены";
@@ -18,6 +45,7 @@ std::string RussianReason(std::error_code code) {
       case ETXTBSY: return "файл занят другой программой";
       case EIO: return "ошибка ввода-вывода";
       case ENAMETOOLONG: return "слишком длинное имя";
+      case ENOMEM: return "недостаточно памяти";
       default: break;
     }
   }

@@ -22,6 +22,13 @@ struct FileFailure {
   std::string reason;  // UTF-8, RussianReason(code)
 };
 
+// Failures of our own that the system has no code for.
+enum class FileErrc {
+  NotRegularFile = 1,  // a named pipe, a device or a socket: reading one could block or never end
+};
+const std::error_category& FileCategory();
+std::error_code MakeErrorCode(FileErrc error);
+
 // The code of the C library's last failed file call: errno, or EIO when the call left it unset.
 std::error_code LastFileError();
 

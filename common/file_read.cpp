@@ -1,90 +1,153 @@
 #include "common/file_read.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstdio>
-#include <memory>
+#include <fcntl.h>
+#include <new>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/parallel.h"
 
 namespace ravenlog {
+
+InputFile::InputFile(InputFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), size_(other.size_), path_(std::move(other.path_)) {}
+
+InputFile& InputFile::operator=(InputFile&& other) noexcept {
+  if (this != &other) {
+    close();
+    fd_ = std::exchange(other.fd_, -1);
+    size_ = other.size_;
+    path_ = std::move(other.path_);
+  }
+  return *this;
+}
+
+InputFile::~InputFile() { close(); }
+
+void InputFile::close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+std::optional<FileFailure> InputFile::open(const std::filesystem::path& path) {
+  close();
+  path_ = path;
+  size_ = 0;
+  // O_NONBLOCK: opening a named pipe with no writer would otherwise wait for one. It changes
+  // nothing for a regular file.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return FileFailure(path, LastFileError());
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) {
+    const std::error_code code = LastFileError();
+    ::close(fd);
+    return FileFailure(path, code);
+  }
+  if (!S_ISREG(status.st_mode)) {
+    ::close(fd);
+    return FileFailure(path, S_ISDIR(status.st_mode) ? std::make_error_code(std::errc::is_a_directory)
+                                                     : MakeErrorCode(FileErrc::NotRegularFile));
+  }
+  fd_ = fd;
+  size_ = static_cast<std::uint64_t>(status.st_size);
+  return std::nullopt;
+}
+
+std::optional<FileFailure> InputFile::readAt(std::uint64_t offset, char* out, std::size_t length,
+                                             std::size_t& got) const {
+  got = 0;
+  while (got < length) {
+    errno = 0;
+    const ssize_t n = ::pread(fd_, out + got, length - got, static_cast<off_t>(offset + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return FileFailure(path_, LastFileError());
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return std::nullopt;
+}
+
 namespace {
 
-using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
-
-File Open(const std::filesystem::path& file) {
-  errno = 0;
-  return File(std::fopen(file.c_str(), "rb"), &std::fclose);
-}
-
-// Reads [offset, offset + length) of a file through its own stream; false when it came short.
-bool ReadRange(const std::filesystem::path& file, std::size_t offset, char* out, std::size_t length) {
-  File stream = Open(file);
-  if (!stream || std::fseek(stream.get(), static_cast<long>(offset), SEEK_SET) != 0) return false;
-  return std::fread(out, 1, length, stream.get()) == length;
-}
-
-// Fills out (of the file's expected size) in parts at once, each through its own stream, and
-// moves the stream to the end of what they read; false when a part came short.
-bool ReadInParts(const std::filesystem::path& file, std::FILE* stream, unsigned parts, ByteBuffer& out) {
-  const std::size_t expected = out.size();
-  std::vector<char> ok(parts, 0);
+// Reads [0, expected) in parts at once; false when a part came short (the file shrank).
+std::optional<FileFailure> ReadInParts(const InputFile& file, unsigned parts, char* out, std::size_t expected,
+                                       bool& complete) {
+  std::vector<std::optional<FileFailure>> failures(parts);
+  std::vector<char> whole(parts, 0);
   const std::size_t step = expected / parts;
   ParallelFor(parts, [&](std::size_t i) {
     const std::size_t from = step * i;
     const std::size_t to = i + 1 == parts ? expected : step * (i + 1);
-    ok[i] = ReadRange(file, from, out.data() + from, to - from);
+    std::size_t got = 0;
+    failures[i] = file.readAt(from, out + from, to - from, got);
+    whole[i] = got == to - from;
   });
-  return std::all_of(ok.begin(), ok.end(), [](char b) { return b != 0; }) &&
-         std::fseek(stream, static_cast<long>(expected), SEEK_SET) == 0;
+  for (auto& failure : failures) {
+    if (failure) return std::move(failure);
+  }
+  complete = std::all_of(whole.begin(), whole.end(), [](char b) { return b != 0; });
+  return std::nullopt;
 }
 
-// Appends what the stream holds from where it stands to its end.
-void ReadToEnd(std::FILE* stream, ByteBuffer& out) {
+// Appends what the file holds from offset to its end. Read through a small buffer first, so that
+// the usual case, nothing more, does not grow the bytes.
+std::optional<FileFailure> ReadOn(const InputFile& file, std::uint64_t offset, ByteBuffer& bytes) {
   std::array<char, 64 * 1024> probe;
   for (;;) {
-    const std::size_t got = std::fread(probe.data(), 1, probe.size(), stream);
-    out.append(std::string_view(probe.data(), got));
-    if (got < probe.size()) break;
+    std::size_t got = 0;
+    if (auto failure = file.readAt(offset, probe.data(), probe.size(), got)) return failure;
+    bytes.append(std::string_view(probe.data(), got));
+    offset += got;
+    if (got < probe.size()) return std::nullopt;
   }
 }
 
 }  // namespace
 
-std::optional<FileFailure> ReadWholeFile(const std::filesystem::path& file, ByteBuffer& bytes) {
+std::optional<FileFailure> ReadAll(const InputFile& file, ByteBuffer& bytes) {
   bytes.release();
-  std::error_code ec;
-  if (std::filesystem::is_directory(file, ec))
-    return FileFailure(file, std::make_error_code(std::errc::is_a_directory));
-  File stream = Open(file);
-  if (!stream) return FileFailure(file, LastFileError());
-  const auto expected = static_cast<std::size_t>(std::filesystem::file_size(file, ec));
-  if (ec) return FileFailure(file, ec);
-
-  // The size known now is read first (in parts when it is large); the stream then reads on from
-  // its end, since the game may still be writing the log.
-  bytes.reserve(expected + 1);
-  bytes.resizeUninitialized(expected);
-  const unsigned parts = WorkerCount(expected);
-  const bool complete = parts > 1 ? ReadInParts(file, stream.get(), parts, bytes)
-                                  : std::fread(bytes.data(), 1, expected, stream.get()) == expected;
-  if (!complete) {
-    // The file shrank or failed part of the way: read it again in one go from its start.
-    if (std::ferror(stream.get()) || std::fseek(stream.get(), 0, SEEK_SET) != 0) {
-      return FileFailure(file, LastFileError());
+  try {
+    const std::uint64_t size = file.size();
+    if (size >= SIZE_MAX) return FileFailure(file.path(), std::make_error_code(std::errc::not_enough_memory));
+    const auto expected = static_cast<std::size_t>(size);
+    // The size known at opening is read first (in parts when it is large); then on from its end,
+    // since the game may still be writing the log.
+    bytes.reserve(expected + 1);
+    bytes.resizeUninitialized(expected);
+    bool complete = false;
+    if (auto failure = ReadInParts(file, WorkerCount(expected), bytes.data(), expected, complete)) {
+      bytes.release();
+      return failure;
     }
-    bytes.clear();
-  }
-  ReadToEnd(stream.get(), bytes);
-  if (std::ferror(stream.get())) {
-    const std::error_code code = LastFileError();
+    std::uint64_t offset = expected;
+    if (!complete) {
+      // The file shrank part of the way: read it again in one go from its start.
+      bytes.clear();
+      offset = 0;
+    }
+    if (auto failure = ReadOn(file, offset, bytes)) {
+      bytes.release();
+      return failure;
+    }
+  } catch (const std::bad_alloc&) {
     bytes.release();
-    return FileFailure(file, code);
+    return FileFailure(file.path(), std::make_error_code(std::errc::not_enough_memory));
   }
   return std::nullopt;
+}
+
+std::optional<FileFailure> ReadWholeFile(const std::filesystem::path& path, ByteBuffer& bytes) {
+  bytes.release();
+  InputFile file;
+  if (auto failure = file.open(path)) return failure;
+  return ReadAll(file, bytes);
 }
 
 }  // namespace ravenlog

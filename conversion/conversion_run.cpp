@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "common/file_read.h"
@@ -246,15 +247,25 @@ ConversionResult ConvertLogBytes(std::string_view log, const ChannelSettings& se
 LogDocument ConvertLogFile(const std::filesystem::path& file, std::string_view pathUtf8,
                            const ChannelSettings& settings, ProgressSink& progress) {
   LogDocument document;
-  ByteBuffer log;
-  if (auto failure = ReadWholeFile(file, log)) {
-    document.rtf.append(BuildRtfDocument(pathUtf8, 0, ReadFailureBody(failure->reason), settings));
+  // The document that shows why the log cannot be shown; small, so that it can still be made
+  // when memory has run out.
+  auto fail = [&](FileFailure failure) {
+    document.rtf.release();
+    document.lineCount = 0;
+    document.rtf.append(BuildRtfDocument(pathUtf8, 0, ReadFailureBody(failure.reason), settings));
     document.readFailure = std::move(failure);
-    return document;
+    return std::move(document);
+  };
+  ByteBuffer log;
+  if (auto failure = ReadWholeFile(file, log)) return fail(std::move(*failure));
+  try {
+    const DocumentFrame frame{pathUtf8, &settings};
+    const ConversionResult result = Convert(log, settings, progress, &frame, document.rtf);
+    document.lineCount = result.lineCount;
+  } catch (const std::bad_alloc&) {
+    log.release();
+    return fail(FileFailure(file, std::make_error_code(std::errc::not_enough_memory)));
   }
-  const DocumentFrame frame{pathUtf8, &settings};
-  const ConversionResult result = Convert(log, settings, progress, &frame, document.rtf);
-  document.lineCount = result.lineCount;
   return document;
 }
 

@@ -45,7 +45,8 @@ struct ConversionResult {
 // the same sequence of bar values as one thread would give.
 ConversionResult ConvertLogBytes(std::string_view log, const ChannelSettings& settings, ProgressSink& progress);
 
-// A finished document, or the reason why the log could not be read.
+// A finished document, or the reason why the log could not be read or converted (a lack of memory
+// among them).
 struct LogDocument {
   ByteBuffer rtf;  // always a complete document; on a read failure it shows the reason
   std::size_t lineCount = 0;

@@ -8,8 +8,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <new>
 #include <string>
+#include <system_error>
 
+#include "common/file_errors.h"
 #include "conversion/conversion_run.h"
 #include "conversion/rtf_document.h"
 #include "ravenlog/version.h"
@@ -153,9 +156,16 @@ void MainWindow::convertLog() {
   const std::string shownPath = QDir::toNativeSeparators(path).toStdString();
   {
     // The document can be a hundred megabytes: it lives only until the view has read it.
-    const LogDocument doc = ConvertLogFile(file, shownPath, *context_.settings, progress);
+    LogDocument doc = ConvertLogFile(file, shownPath, *context_.settings, progress);
     progress.finish();
-    view_->setRtf(doc.rtf);
+    try {
+      view_->setRtf(doc.rtf);
+    } catch (const std::bad_alloc&) {
+      // The view could not hold the document: say so in its place, as for a log that cannot be read.
+      doc.rtf.release();
+      const std::string reason = RussianReason(std::make_error_code(std::errc::not_enough_memory));
+      view_->setRtf(BuildRtfDocument(shownPath, 0, ReadFailureBody(reason), *context_.settings));
+    }
   }
 }
 
