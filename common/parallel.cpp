@@ -17,13 +17,12 @@ unsigned WorkerCount(std::size_t bytes) {
 }
 
 namespace detail {
-bool MayStartThread() {
+void CheckThreadCanStart() {
   int left = gThreadsLeft.load();
   while (left != 0) {
-    if (left < 0) return true;
-    if (gThreadsLeft.compare_exchange_weak(left, left - 1)) return true;
+    if (left < 0 || gThreadsLeft.compare_exchange_weak(left, left - 1)) return;
   }
-  return false;
+  throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
 }
 }  // namespace detail
 

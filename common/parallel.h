@@ -13,8 +13,9 @@ namespace ravenlog {
 unsigned WorkerCount(std::size_t bytes);
 
 namespace detail {
-// False when a test has said that no more threads can be started.
-bool MayStartThread();
+// Throws what std::thread throws when the system has no thread left (std::system_error), when a
+// test has said that no more threads can start.
+void CheckThreadCanStart();
 }  // namespace detail
 
 // Tests make starting a thread fail, as when the system has no threads left: while the object
@@ -37,7 +38,10 @@ void ParallelFor(std::size_t count, Work work) {
   std::size_t started = 1;
   try {
     threads.reserve(count - 1);
-    for (; started < count && detail::MayStartThread(); ++started) threads.emplace_back(work, started);
+    for (; started < count; ++started) {
+      detail::CheckThreadCanStart();
+      threads.emplace_back(work, started);
+    }
   } catch (const std::system_error&) {
   } catch (const std::bad_alloc&) {
   }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <fstream>
 #include <random>
@@ -68,6 +70,56 @@ TEST_F(ReadWholeFileTest, AFailureNamesTheFileWithTheCodeAndTheReason) {
     EXPECT_EQ(failure->code, std::error_code(c.code, std::generic_category())) << c.name;
     EXPECT_EQ(failure->reason, c.reason) << c.name;
   }
+}
+
+// Anything but a regular file is refused at once: reading a named pipe would wait for a writer,
+// and a device such as /dev/zero never ends.
+TEST_F(ReadWholeFileTest, PipesAndDevicesAreRefusedWithoutWaiting) {
+  const std::filesystem::path fifo = dir_ / "pipe.doc";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::filesystem::path& path :
+       {fifo, std::filesystem::path("/dev/zero"), std::filesystem::path("/dev/null")}) {
+    ByteBuffer read;
+    const std::optional<FileFailure> failure = ReadWholeFile(path, read);
+    ASSERT_TRUE(failure) << path;
+    EXPECT_EQ(failure->code, MakeErrorCode(FileErrc::NotRegularFile)) << path;
+    EXPECT_EQ(failure->reason, "это не обычный файл") << path;
+    EXPECT_EQ(read.size(), 0u) << path;
+  }
+}
+
+// Every part of a large file is read through the one open file, so a file renamed over the path
+// after opening does not mix into the snapshot.
+TEST_F(ReadWholeFileTest, AFileRenamedOverThePathDoesNotMixIn) {
+  const std::string first(20u << 20, 'a');
+  const std::filesystem::path path = write("log.doc", first);
+  const std::filesystem::path other = write("other.doc", std::string(first.size(), 'b'));
+  InputFile file;
+  ASSERT_FALSE(file.open(path));
+  std::filesystem::rename(other, path);
+  ByteBuffer read;
+  ASSERT_FALSE(ReadAll(file, read));
+  EXPECT_TRUE(read.view() == first);
+}
+
+TEST_F(ReadWholeFileTest, WhatIsAppendedDuringTheReadIsReadToo) {
+  const std::filesystem::path path = write("log.doc", "{52 a\r\n");
+  InputFile file;
+  ASSERT_FALSE(file.open(path));
+  std::ofstream(path, std::ios::binary | std::ios::app) << "{49 b\r\n";
+  ByteBuffer read;
+  ASSERT_FALSE(ReadAll(file, read));
+  EXPECT_EQ(read.view(), "{52 a\r\n{49 b\r\n");
+}
+
+TEST_F(ReadWholeFileTest, ALackOfMemoryIsAFailureNotACrash) {
+  const std::filesystem::path path = write("log.doc", std::string(1u << 20, 'x'));
+  const ScopedByteBufferLimitForTesting limit(64 * 1024);
+  ByteBuffer read;
+  const std::optional<FileFailure> failure = ReadWholeFile(path, read);
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->code, std::make_error_code(std::errc::not_enough_memory));
+  EXPECT_EQ(failure->reason, "недостаточно памяти");
 }
 
 }  // namespace

@@ -25,6 +25,24 @@ TEST(ParallelFor, RunsEveryIndexOnceAndTheFirstOnTheCallersThread) {
   }
 }
 
+// A thread the system will not start leaves its share to the caller's thread; nothing is lost and
+// nothing aborts.
+TEST(ParallelFor, DoesAllTheWorkWhenThreadsCannotStart) {
+  for (const int threads : {0, 1, 3}) {
+    const ScopedThreadLimitForTesting limit(threads);
+    std::vector<std::atomic<int>> runs(6);
+    std::atomic<int> others{0};
+    const std::thread::id caller = std::this_thread::get_id();
+    ParallelFor(runs.size(), [&](std::size_t i) {
+      runs[i].fetch_add(1);
+      if (std::this_thread::get_id() != caller) others.fetch_add(1);
+    });
+    for (std::size_t i = 0; i < runs.size(); ++i)
+      EXPECT_EQ(runs[i].load(), 1) << threads << " threads, index " << i;
+    EXPECT_LE(others.load(), threads);
+  }
+}
+
 TEST(WorkerCount, OneThreadPerEightMebibytesWithinTheCoresAndEight) {
   const unsigned cap = std::min(std::max(1u, std::thread::hardware_concurrency()), 8u);
   constexpr std::size_t kMiB = 1u << 20;

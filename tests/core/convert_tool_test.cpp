@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "conversion/conversion_run.h"
 #include "conversion/rtf_document.h"
 #include "settings/colour_file.h"
@@ -53,6 +55,38 @@ TEST(ConvertTool, ErrorsAndUsage) {
     EXPECT_EQ(usage.exitCode, 2) << bad;
     EXPECT_NE(usage.err.find("usage:"), std::string::npos) << bad;
   }
+}
+
+// A named pipe or a device is refused at once instead of waiting for a writer or reading for ever;
+// `timeout` turns a hang into exit code 124.
+TEST(ConvertTool, PipesAndDevicesEndAtOnce) {
+  test::TempDir dir;
+  const auto fifo = dir.path() / "pipe.doc";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& file : {fifo.string(), std::string("/dev/zero")}) {
+    const Outcome outcome = test::RunCommand(dir, "timeout 10 " + std::string(RAVENLOG_CONVERT) + " " + file);
+    EXPECT_EQ(outcome.exitCode, 1) << file;
+    EXPECT_NE(outcome.err.find("not a regular file"), std::string::npos) << outcome.err;
+    EXPECT_TRUE(outcome.out.empty()) << file;
+  }
+}
+
+// Out of memory is a message and exit code 1, not an abort. The address space is limited below the
+// size of a sparse 3 GB log, which costs no disk.
+TEST(ConvertTool, OutOfMemoryIsAnErrorNotAnAbort) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "skipped: AddressSanitizer reserves more address space than any ulimit -v allows";
+#else
+  test::TempDir dir;
+  const auto log = dir.path() / "huge.doc";
+  test::WriteFile(log, "");
+  std::filesystem::resize_file(log, 3ull << 30);
+  const Outcome outcome =
+      test::RunCommand(dir, "ulimit -v 2000000; " + std::string(RAVENLOG_CONVERT) + " " + log.string());
+  EXPECT_EQ(outcome.exitCode, 1) << outcome.err;
+  EXPECT_NE(outcome.err.find("Cannot allocate memory"), std::string::npos) << outcome.err;
+  EXPECT_TRUE(outcome.out.empty());
+#endif
 }
 
 }  // namespace

@@ -1,14 +1,18 @@
 #include "ui/windows/main_window.h"
 
+#include <sys/stat.h>
+
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <string>
 
+#include "common/byte_buffer.h"
 #include "common/file_read.h"
 #include "conversion/conversion_run.h"
 #include "settings/colour_file.h"
 #include "settings/options_window.h"
+#include "tests/core/test_support.h"
 #include "tests/windows/window_test_support.h"
 #include "ui/view/rich_text_view.h"
 #include "ui/windows/about_window.h"
@@ -171,6 +175,42 @@ TEST_F(MainWindowTest, UnreadableLogShowsTheReasonInTheView) {
     convert(path);
     EXPECT_NE(std::string(view()->document().text()).find(reason), std::string::npos)
         << "view shows: " << view()->document().text();
+    EXPECT_TRUE(window_->isVisible());
+  }
+}
+
+// A log the program cannot show, for want of memory or because it is no regular file, shows why
+// in the view; the window stays.
+TEST_F(MainWindowTest, ALogThatCannotBeShownSaysWhyInTheView) {
+  std::string cyrillic;
+  for (int i = 0; i < 20000; ++i) cyrillic += test::Cp1251("{49 Продам кольцо ворона, сорок золота\r\n");
+  const auto log = programDir() / "tonight.doc";
+  test::WriteFile(log, cyrillic);
+  const auto fifo = programDir() / "pipe.doc";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  NullProgress progress;
+  const std::size_t documentBytes = ConvertLogFile(log, log.string(), settings_, progress).rtf.size();
+  const struct {
+    const char* name;
+    std::filesystem::path file;
+    std::size_t bufferLimit;
+    const char* reason;
+  } cases[] = {
+      {"a named pipe", fifo, SIZE_MAX, "это не обычный файл"},
+      {"no memory to read the log", log, 64 << 10, "недостаточно памяти"},
+      // The document is made, but the view's text of it, two bytes a Cyrillic letter, does not fit.
+      {"no memory to show the document", log, documentBytes, "недостаточно памяти"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      const ScopedByteBufferLimitForTesting limit(c.bufferLimit);
+      convert(c.file.string());
+    }
+    const rtf::Document& doc = view()->document();
+    ASSERT_GE(doc.paragraphCount(), 3u);
+    EXPECT_EQ(doc.paragraphText(1), "НЕ УДАЛОСЬ ПРОЧИТАТЬ ЛОГ-ФАЙЛ ");
+    EXPECT_EQ(doc.paragraphText(2), std::string(c.reason) + " ");
     EXPECT_TRUE(window_->isVisible());
   }
 }
