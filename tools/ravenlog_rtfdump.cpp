@@ -63,7 +63,8 @@ int main(int argc, char** argv) {
     const std::string_view arg = argv[i];
     if (arg == "--runs") {
       runs = true;
-    } else if (!arg.empty() && (arg.front() != '-' || arg == "-") && file == nullptr) {
+    } else if (!arg.empty() && arg.front() != '-' && file == nullptr) {
+      // "-" is no file: standard input is not read, since it could be endless.
       file = argv[i];
     } else {
       std::cerr << kUsage;

@@ -61,7 +61,8 @@ TEST(RtfDumpTool, UnreadableFileNamesTheFileAndTheReason) {
 
 TEST(RtfDumpTool, BadArgumentsGiveTheUsage) {
   ravenlog::test::TempDir dir;
-  for (const std::string args : {"", "--bogus x.rtf", "a.rtf b.rtf"}) {
+  // "-" is no file and does not mean standard input either: that could be endless.
+  for (const std::string args : {"", "--bogus x.rtf", "a.rtf b.rtf", "-", "--runs -", "- x.rtf"}) {
     const Outcome outcome = RunDump(dir, args);
     EXPECT_EQ(outcome.exitCode, 2) << args;
     EXPECT_NE(outcome.err.find("usage: ravenlog-rtfdump FILE [--runs]"), std::string::npos) << args;
