@@ -2,7 +2,9 @@
 // Prints an RTF document as the view shows it: UTF-8, one paragraph a line. With --runs, one
 // line per run instead: paragraph number, colour (#rrggbb or "default"), marks (b bold, i italic,
 // u underline, "-" for none), font family, size in half-points, and the run's text.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -54,6 +56,13 @@ void PrintRuns(const ravenlog::rtf::Document& doc, std::string& out) {
   }
 }
 
+// Writes text to standard output and flushes it; false, with errno set, when either fails.
+bool WriteOut(std::string_view text) {
+  errno = 0;
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) return false;
+  return std::fflush(stdout) == 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -95,6 +104,9 @@ int main(int argc, char** argv) {
       out += '\n';
     }
   }
-  std::fwrite(out.data(), 1, out.size(), stdout);
-  return std::fflush(stdout) == 0 ? 0 : 1;
+  if (!WriteOut(out)) {
+    std::cerr << "ravenlog-rtfdump: cannot write the text to standard output: " << std::strerror(errno) << '\n';
+    return 1;
+  }
+  return 0;
 }

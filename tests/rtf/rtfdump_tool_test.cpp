@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "tests/core/test_support.h"
 
@@ -66,6 +68,32 @@ TEST(RtfDumpTool, BadArgumentsGiveTheUsage) {
     const Outcome outcome = RunDump(dir, args);
     EXPECT_EQ(outcome.exitCode, 2) << args;
     EXPECT_NE(outcome.err.find("usage: ravenlog-rtfdump FILE [--runs]"), std::string::npos) << args;
+  }
+}
+
+std::string Repeat(std::string_view s, std::size_t n) {
+  std::string out;
+  out.reserve(s.size() * n);
+  for (std::size_t i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+TEST(RtfDumpTool, AFailedWriteIsAnError) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  ravenlog::test::TempDir dir;
+  ravenlog::test::WriteFile(dir.path() / "small.rtf", kDocument);
+  // Output far beyond the stream's buffer: written at once, not at the flush.
+  ravenlog::test::WriteFile(dir.path() / "large.rtf",
+                            "{\\rtf1 " + Repeat("a line of some length\\par ", 100000) + "}");
+  for (const char* name : {"small.rtf", "large.rtf"}) {
+    for (const char* flags : {"", "--runs "}) {
+      const std::string args = flags + (dir.path() / name).string();
+      const Outcome outcome = RunDump(dir, args + " >/dev/full");
+      EXPECT_EQ(outcome.exitCode, 1) << args;
+      EXPECT_EQ(outcome.err,
+                "ravenlog-rtfdump: cannot write the text to standard output: No space left on device\n")
+          << args;
+    }
   }
 }
 
