@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -85,24 +86,30 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  ravenlog::ByteBuffer rtf;
-  if (const auto failure = ravenlog::ReadWholeFile(file, rtf)) {
-    std::cerr << "ravenlog-rtfdump: cannot read '" << failure->path.string() << "': " << failure->code.message()
-              << '\n';
-    return 1;
-  }
-
-  const ravenlog::rtf::Document doc = ravenlog::rtf::ReadRtf(rtf);
-  rtf.release();
   std::string out;
-  if (runs) {
-    PrintRuns(doc, out);
-  } else {
-    out.reserve(doc.text().size() + doc.paragraphCount());
-    for (std::size_t p = 0; p < doc.paragraphCount(); ++p) {
-      out += doc.paragraphText(p);
-      out += '\n';
+  try {
+    ravenlog::ByteBuffer rtf;
+    if (const auto failure = ravenlog::ReadWholeFile(file, rtf)) {
+      std::cerr << "ravenlog-rtfdump: cannot read '" << failure->path.string() << "': " << failure->code.message()
+                << '\n';
+      return 1;
     }
+
+    const ravenlog::rtf::Document doc = ravenlog::rtf::ReadRtf(rtf);
+    rtf.release();
+    if (runs) {
+      PrintRuns(doc, out);
+    } else {
+      out.reserve(doc.text().size() + doc.paragraphCount());
+      for (std::size_t p = 0; p < doc.paragraphCount(); ++p) {
+        out += doc.paragraphText(p);
+        out += '\n';
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    // A document larger than the memory: a message, not an abort. Nothing here allocates.
+    std::cerr << "ravenlog-rtfdump: out of memory reading '" << file << "'\n";
+    return 1;
   }
   if (!WriteOut(out)) {
     std::cerr << "ravenlog-rtfdump: cannot write the text to standard output: " << std::strerror(errno) << '\n';

@@ -97,4 +97,42 @@ TEST(RtfDumpTool, AFailedWriteIsAnError) {
   }
 }
 
+// Documents too large for the memory the tool is given: a message and exit 1, not an abort. Each
+// case runs out at another step: the file's bytes, the document, the output. The files stay
+// below 16 MiB, which is read on the caller's thread: starting the threads that read a larger
+// file in parts can fail under the limit in another way.
+TEST(RtfDumpTool, OutOfMemoryIsAMessage) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "ulimit -v cannot limit a process under AddressSanitizer, which reserves terabytes";
+#else
+  struct Case {
+    const char* name;
+    std::string rtf;
+    const char* args;
+    int limitKb;  // the tool itself starts in about 6 MB
+  };
+  const std::string manyEmptyParagraphs = "{\\rtf1 " + Repeat("\\par", 3750000) + "}";  // 15 MB
+  const Case cases[] = {
+      {"TheFile", manyEmptyParagraphs, "", 12000},
+      {"TheDocument", manyEmptyParagraphs, "", 40000},
+      // 3 MB, half a million runs; each line of the output names the font: 135 MB.
+      {"TheOutput",
+       "{\\rtf1{\\fonttbl{\\f0 " + std::string(250, 'F') + ";}}\\f0 " + Repeat("x\\par ", 500000) + "}", "--runs ",
+       100000},
+  };
+  ravenlog::test::TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = (dir.path() / "big.rtf").string();
+    ravenlog::test::WriteFile(file, c.rtf);
+    const Outcome outcome =
+        ravenlog::test::RunCommand(dir, "ulimit -v " + std::to_string(c.limitKb) + " && " + RAVENLOG_RTFDUMP +
+                                            " " + c.args + file + " >/dev/null");
+    EXPECT_EQ(outcome.exitCode, 1) << outcome.err;
+    EXPECT_EQ(outcome.err.rfind("ravenlog-rtfdump: ", 0), 0u) << outcome.err;
+    EXPECT_NE(outcome.err.find(file), std::string::npos) << outcome.err;
+  }
+#endif
+}
+
 }  // namespace
