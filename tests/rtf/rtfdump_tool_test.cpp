@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -133,6 +135,21 @@ TEST(RtfDumpTool, OutOfMemoryIsAMessage) {
     EXPECT_NE(outcome.err.find(file), std::string::npos) << outcome.err;
   }
 #endif
+}
+
+// Neither a device nor a pipe is read: either could be endless or wait for a writer forever.
+TEST(RtfDumpTool, DevicesAndPipesAreRefusedAtOnce) {
+  ravenlog::test::TempDir dir;
+  const std::string pipe = (dir.path() / "pipe.rtf").string();
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  for (const std::string& file : {std::string("/dev/zero"), pipe}) {
+    const Outcome outcome =
+        ravenlog::test::RunCommand(dir, "timeout 10 " + std::string(RAVENLOG_RTFDUMP) + " " + file);
+    EXPECT_NE(outcome.exitCode, 124) << file << ": still reading after 10 seconds";
+    EXPECT_EQ(outcome.exitCode, 1) << file;
+    EXPECT_EQ(outcome.out, "") << file;
+    EXPECT_NE(outcome.err.find("ravenlog-rtfdump: cannot read '" + file + "'"), std::string::npos) << outcome.err;
+  }
 }
 
 }  // namespace
