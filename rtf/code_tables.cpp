@@ -7,7 +7,7 @@ namespace {
 TextByteTable BuildTextBytes(CodePage page) {
   TextByteTable table{};
   for (int b = 0; b < 256; ++b) {
-    if (b == '\\' || b == '{' || b == '}' || (b < 0x20 && b != '\t')) continue;
+    if (b == '\\' || b == '{' || b == '}' || IsHiddenControl(static_cast<char32_t>(b))) continue;
     char32_t cp = b < 0x80 ? static_cast<char32_t>(b) : DecodeByte(page, static_cast<unsigned char>(b));
     char bytes[4] = {};
     const int n = EncodeUtf8(cp, bytes);  // code-page bytes never need four

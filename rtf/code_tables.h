@@ -8,9 +8,13 @@
 
 namespace ravenlog::rtf {
 
+// The C0 controls other than TAB, and DEL: they show nothing, whether they come as raw bytes,
+// as \'hh or as \uN, so document text never holds them.
+constexpr bool IsHiddenControl(char32_t c) { return (c < 0x20 && c != '\t') || c == 0x7F; }
+
 // For every byte of a code page: its UTF-8 form in the low three bytes (first byte lowest) and the
 // number of those bytes in the top byte. Bytes that are not plain RTF text ('\', '{', '}' and the
-// C0 controls other than TAB) have a count of 0, so a copying loop stops at them.
+// controls IsHiddenControl names) have a count of 0, so a copying loop stops at them.
 using TextByteTable = std::array<std::uint32_t, 256>;
 const TextByteTable& TextBytes(CodePage page);
 

@@ -149,7 +149,7 @@ class Reader {
   void putByte(unsigned char b) {
     flushHighSurrogate();
     if (b < 0x80) {
-      if (b >= 0x20 || b == '\t') put(b);
+      if (!IsHiddenControl(b)) put(b);
       return;
     }
     refreshFont();
@@ -197,7 +197,7 @@ class Reader {
       if (p < stop) break;
     }
     p_ = p;
-    // A raw control byte (CR, LF, NUL, ...) shows nothing.
+    // A raw control byte (CR, LF, NUL, DEL, ...) shows nothing.
     if (p_ < end_ && *p_ != '\\' && *p_ != '{' && *p_ != '}') ++p_;
   }
 
@@ -208,7 +208,7 @@ class Reader {
       return;
     }
     const unsigned char c = *p_++;
-    if (c < 0x20 && c != '\t') return;
+    if (IsHiddenControl(c)) return;
     groupStart_ = false;
     starred_ = false;
     if (pendingSkip_ > 0) {
@@ -488,6 +488,8 @@ class Reader {
     if (st_->dest == Dest::Skip || st_->dest == Dest::ColourTable) return;
     if (v < 0 || v > 0xFFFF) {
       putChar(0xFFFD);
+    } else if (IsHiddenControl(static_cast<char32_t>(v))) {
+      flushHighSurrogate();  // shows nothing, as the same byte in \'hh; its fallback is still skipped
     } else if (v >= 0xD800 && v <= 0xDBFF) {
       flushHighSurrogate();
       pendingHigh_ = static_cast<char32_t>(v);

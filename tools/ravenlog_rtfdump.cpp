@@ -2,8 +2,11 @@
 // Prints an RTF document as the view shows it: UTF-8, one paragraph a line. With --runs, one
 // line per run instead: paragraph number, colour (#rrggbb or "default"), marks (b bold, i italic,
 // u underline, "-" for none), font family, size in half-points, and the run's text.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -54,6 +57,13 @@ void PrintRuns(const ravenlog::rtf::Document& doc, std::string& out) {
   }
 }
 
+// Writes text to standard output and flushes it; false, with errno set, when either fails.
+bool WriteOut(std::string_view text) {
+  errno = 0;
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) return false;
+  return std::fflush(stdout) == 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -63,7 +73,8 @@ int main(int argc, char** argv) {
     const std::string_view arg = argv[i];
     if (arg == "--runs") {
       runs = true;
-    } else if (!arg.empty() && (arg.front() != '-' || arg == "-") && file == nullptr) {
+    } else if (!arg.empty() && arg.front() != '-' && file == nullptr) {
+      // "-" is no file: standard input is not read, since it could be endless.
       file = argv[i];
     } else {
       std::cerr << kUsage;
@@ -75,25 +86,34 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  ravenlog::ByteBuffer rtf;
-  if (const auto failure = ravenlog::ReadWholeFile(file, rtf)) {
-    std::cerr << "ravenlog-rtfdump: cannot read '" << failure->path.string() << "': " << failure->code.message()
-              << '\n';
+  std::string out;
+  try {
+    ravenlog::ByteBuffer rtf;
+    if (const auto failure = ravenlog::ReadWholeFile(file, rtf)) {
+      std::cerr << "ravenlog-rtfdump: cannot read '" << failure->path.string() << "': " << failure->code.message()
+                << '\n';
+      return 1;
+    }
+
+    const ravenlog::rtf::Document doc = ravenlog::rtf::ReadRtf(rtf);
+    rtf.release();
+    if (runs) {
+      PrintRuns(doc, out);
+    } else {
+      out.reserve(doc.text().size() + doc.paragraphCount());
+      for (std::size_t p = 0; p < doc.paragraphCount(); ++p) {
+        out += doc.paragraphText(p);
+        out += '\n';
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    // A document larger than the memory: a message, not an abort. Nothing here allocates.
+    std::cerr << "ravenlog-rtfdump: out of memory reading '" << file << "'\n";
     return 1;
   }
-
-  const ravenlog::rtf::Document doc = ravenlog::rtf::ReadRtf(rtf);
-  rtf.release();
-  std::string out;
-  if (runs) {
-    PrintRuns(doc, out);
-  } else {
-    out.reserve(doc.text().size() + doc.paragraphCount());
-    for (std::size_t p = 0; p < doc.paragraphCount(); ++p) {
-      out += doc.paragraphText(p);
-      out += '\n';
-    }
+  if (!WriteOut(out)) {
+    std::cerr << "ravenlog-rtfdump: cannot write the text to standard output: " << std::strerror(errno) << '\n';
+    return 1;
   }
-  std::fwrite(out.data(), 1, out.size(), stdout);
-  return std::fflush(stdout) == 0 ? 0 : 1;
+  return 0;
 }

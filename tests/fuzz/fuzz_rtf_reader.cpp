@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "rtf/code_tables.h"
 #include "rtf/reader.h"
 #include "rtf/writer.h"
 
@@ -13,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace ravenlog::rtf;
   const Document doc = ReadRtf(std::string_view(reinterpret_cast<const char*>(data), size));
 
-  // The model's own invariants: offsets rise, every run lies in its paragraph, styles exist.
+  // The model's own invariants: offsets rise, every run lies in its paragraph, styles exist, and
+  // the text holds no C0 control but TAB and no DEL.
   for (std::size_t p = 0; p < doc.paragraphCount(); ++p) {
     const auto runs = doc.paragraphRuns(p);
     const std::uint32_t begin = doc.paragraphBegin(p);
@@ -23,6 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (runs[r].begin < begin || runs[r].begin >= end) __builtin_trap();
       if (r > 0 && runs[r].begin <= runs[r - 1].begin) __builtin_trap();
       if (runs[r].style >= doc.styles().size()) __builtin_trap();
+    }
+    for (const char c : doc.paragraphText(p)) {
+      if (IsHiddenControl(static_cast<unsigned char>(c))) __builtin_trap();
     }
   }
 

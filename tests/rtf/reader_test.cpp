@@ -161,6 +161,11 @@ const TextCase kTextCases[] = {
     {"BackslashNewlineIsPar", "{\\rtf1 a\\\r\nb\\\nc}", "a\nb\nc"},
     {"RawLineBreaksIgnored", "{\\rtf1 a\r\nb\rc\nd}", "abcd"},
     {"RawTabAndNulBytes", "{\\rtf1 a\tb\0c}"s, "a\tbc"},
+    {"DelShowsNothingHoweverWritten", "{\\rtf1 a\177b\\'7fc\\u127?d}", "abcd"},  // \177: DEL
+    {"RawDelInEveryCodePage",
+     "{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0\\fcharset204 A;}{\\f1\\fcharset0 B;}{\\f2\\fcharset2 S;}}"
+     "\\f0\xcf\x7f\xf0\\f1\xe9\x7f\\f2\xb7\x7f}",
+     "Прé•"},
     {"TrailingEmptyParagraphDropped", R"({\rtf1 a\par\par }x)", "a\n\nx"},
     {"TypographicWords", R"({\rtf1\emdash\endash\bullet\lquote\rquote\ldblquote\rdblquote})", "—–•‘’“”"},
     {"HexInCp1251", R"({\rtf1\ansi\ansicpg1251 \'cf\'f0\'e8\'e2\'e5\'f2})", "Привет"},
@@ -186,6 +191,13 @@ const TextCase kTextCases[] = {
      "\uFFFDX\uFFFDY\uFFFD\U0001F600"},
     {"HighSurrogateBeforeParagraphEnd", R"({\rtf1\u-10179?\par x})", "\uFFFD\nx"},
     {"UnicodeOutOfRange", R"({\rtf1\u99999?\u-99999?x})", "\uFFFD\uFFFDx"},
+    {"UnicodeControlsShowNothing", R"({\rtf1 a\u10?b\u13?c\u7?d\u127?e\u0?f\u31?g\u1?h})", "abcdefgh"},
+    {"UnicodeTabStaysATab", R"({\rtf1 a\u9?b})", "a\tb"},
+    {"UnicodeNegativeValuesWrap", R"({\rtf1\u-3?\u-65527?\u-65526?\u-65409?x})", "\uFFFD\tx"},
+    {"HiddenUnicodeStillSkipsItsFallback", R"({\rtf1\uc2\u10 XYz\uc1\u127\'41b})", "zb"},
+    {"RawDelIsNoFallbackCharacter", "{\\rtf1\\uc1\\u1087\x7f?x}", "пx"},
+    {"HiddenUnicodeEndsAHighSurrogate", R"({\rtf1\u-10179?\u10?\u-8704?x\u-10179?\'0a\u-8704?})",
+     "\uFFFD\uFFFDx\uFFFD\uFFFD"},
     {"StarredDestinationsSkipped", R"({\rtf1{\*\foo hidden {nested}}shown{\*\generator Word;}})", "shown"},
     {"InfoStylesheetAndTablesSkipped",
      R"({\rtf1{\info{\title T}{\author A}}{\stylesheet{\s0 Normal;}}{\listtable{\list x}})"

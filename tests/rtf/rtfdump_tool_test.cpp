@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "tests/core/test_support.h"
 
@@ -61,10 +65,90 @@ TEST(RtfDumpTool, UnreadableFileNamesTheFileAndTheReason) {
 
 TEST(RtfDumpTool, BadArgumentsGiveTheUsage) {
   ravenlog::test::TempDir dir;
-  for (const std::string args : {"", "--bogus x.rtf", "a.rtf b.rtf"}) {
+  // "-" is no file and does not mean standard input either: that could be endless.
+  for (const std::string args : {"", "--bogus x.rtf", "a.rtf b.rtf", "-", "--runs -", "- x.rtf"}) {
     const Outcome outcome = RunDump(dir, args);
     EXPECT_EQ(outcome.exitCode, 2) << args;
     EXPECT_NE(outcome.err.find("usage: ravenlog-rtfdump FILE [--runs]"), std::string::npos) << args;
+  }
+}
+
+std::string Repeat(std::string_view s, std::size_t n) {
+  std::string out;
+  out.reserve(s.size() * n);
+  for (std::size_t i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+TEST(RtfDumpTool, AFailedWriteIsAnError) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  ravenlog::test::TempDir dir;
+  ravenlog::test::WriteFile(dir.path() / "small.rtf", kDocument);
+  // Output far beyond the stream's buffer: written at once, not at the flush.
+  ravenlog::test::WriteFile(dir.path() / "large.rtf",
+                            "{\\rtf1 " + Repeat("a line of some length\\par ", 100000) + "}");
+  for (const char* name : {"small.rtf", "large.rtf"}) {
+    for (const char* flags : {"", "--runs "}) {
+      const std::string args = flags + (dir.path() / name).string();
+      const Outcome outcome = RunDump(dir, args + " >/dev/full");
+      EXPECT_EQ(outcome.exitCode, 1) << args;
+      EXPECT_EQ(outcome.err,
+                "ravenlog-rtfdump: cannot write the text to standard output: No space left on device\n")
+          << args;
+    }
+  }
+}
+
+// Documents too large for the memory the tool is given: a message and exit 1, not an abort. Each
+// case runs out at another step: the file's bytes, the document, the output. The files stay
+// below 16 MiB, which is read on the caller's thread: starting the threads that read a larger
+// file in parts can fail under the limit in another way.
+TEST(RtfDumpTool, OutOfMemoryIsAMessage) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "ulimit -v cannot limit a process under AddressSanitizer, which reserves terabytes";
+#else
+  struct Case {
+    const char* name;
+    std::string rtf;
+    const char* args;
+    int limitKb;  // the tool itself starts in about 6 MB
+  };
+  const std::string manyEmptyParagraphs = "{\\rtf1 " + Repeat("\\par", 3750000) + "}";  // 15 MB
+  const Case cases[] = {
+      {"TheFile", manyEmptyParagraphs, "", 12000},
+      {"TheDocument", manyEmptyParagraphs, "", 40000},
+      // 3 MB, half a million runs; each line of the output names the font: 135 MB.
+      {"TheOutput",
+       "{\\rtf1{\\fonttbl{\\f0 " + std::string(250, 'F') + ";}}\\f0 " + Repeat("x\\par ", 500000) + "}", "--runs ",
+       100000},
+  };
+  ravenlog::test::TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = (dir.path() / "big.rtf").string();
+    ravenlog::test::WriteFile(file, c.rtf);
+    const Outcome outcome =
+        ravenlog::test::RunCommand(dir, "ulimit -v " + std::to_string(c.limitKb) + " && " + RAVENLOG_RTFDUMP +
+                                            " " + c.args + file + " >/dev/null");
+    EXPECT_EQ(outcome.exitCode, 1) << outcome.err;
+    EXPECT_EQ(outcome.err.rfind("ravenlog-rtfdump: ", 0), 0u) << outcome.err;
+    EXPECT_NE(outcome.err.find(file), std::string::npos) << outcome.err;
+  }
+#endif
+}
+
+// Neither a device nor a pipe is read: either could be endless or wait for a writer forever.
+TEST(RtfDumpTool, DevicesAndPipesAreRefusedAtOnce) {
+  ravenlog::test::TempDir dir;
+  const std::string pipe = (dir.path() / "pipe.rtf").string();
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  for (const std::string& file : {std::string("/dev/zero"), pipe}) {
+    const Outcome outcome =
+        ravenlog::test::RunCommand(dir, "timeout 10 " + std::string(RAVENLOG_RTFDUMP) + " " + file);
+    EXPECT_NE(outcome.exitCode, 124) << file << ": still reading after 10 seconds";
+    EXPECT_EQ(outcome.exitCode, 1) << file;
+    EXPECT_EQ(outcome.out, "") << file;
+    EXPECT_NE(outcome.err.find("ravenlog-rtfdump: cannot read '" + file + "'"), std::string::npos) << outcome.err;
   }
 }
 

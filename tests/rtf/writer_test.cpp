@@ -10,6 +10,7 @@
 
 #include "common/utf8.h"
 #include "conversion/rtf_document.h"
+#include "rtf/code_tables.h"
 #include "rtf/reader.h"
 #include "tests/core/test_support.h"
 #include "tests/rtf/rtf_test_support.h"
@@ -243,13 +244,37 @@ Document RandomDocument(std::mt19937& random) {
   return b.finish();
 }
 
+// What reading shows of a document: its text without the controls that show nothing. The writer
+// writes them (as \uN), and reading drops them as it drops them raw.
+std::string Shown(std::string_view text) {
+  std::string shown;
+  for (const char c : text) {
+    if (!IsHiddenControl(static_cast<unsigned char>(c))) shown += c;
+  }
+  return shown;
+}
+
+Document ShownDocument(const Document& doc) {
+  DocumentBuilder b;
+  for (const Font& font : doc.fonts()) b.addFont(font);
+  for (std::size_t p = 0; p < doc.paragraphCount(); ++p) {
+    const std::string_view text = doc.paragraphText(p);
+    for (const RunExtent run : doc.runExtents(p)) {
+      b.append(Shown(text.substr(run.begin, run.end - run.begin)), b.intern(doc.style(run.style)));
+    }
+    b.endParagraph();
+  }
+  return b.finish();
+}
+
 TEST(WriterProperty, RandomDocumentsSurviveTheRoundTrip) {
   std::mt19937 random(20240611);
   for (int i = 0; i < 2000; ++i) {
     const Document doc = RandomDocument(random);
     const std::string rtf = WriteRtf(doc).take();
     const Document back = ReadRtf(rtf);
-    ASSERT_TRUE(SameContent(back, doc)) << "document " << i << ":\n" << rtf << "\n---\n" << Plain(back);
+    const Document shown = ShownDocument(doc);
+    ASSERT_TRUE(SameContent(back, shown)) << "document " << i << ":\n" << rtf << "\n---\n" << Plain(back);
   }
 }
 
@@ -274,7 +299,11 @@ TEST(WriterProperty, RandomRangesReadBackAsTheirText) {
     auto a = places[random() % places.size()], b = places[random() % places.size()];
     if (b.first < a.first) std::swap(a, b);
     const Document part = ReadRtf(WriteRtf(doc, a.first, b.first));
-    std::string expected = text.substr(a.second, b.second - a.second);
+    // Paragraph texts hold no '\n' of their own: the only ones are the separators.
+    std::string expected;
+    for (const char c : text.substr(a.second, b.second - a.second)) {
+      if (c == '\n' || !IsHiddenControl(static_cast<unsigned char>(c))) expected += c;
+    }
     // Reading drops a last empty paragraph, as it drops the one after a document's last \par.
     if (!expected.empty() && expected.back() == '\n') expected.pop_back();
     ASSERT_EQ(Plain(part), expected) << "document " << i;
