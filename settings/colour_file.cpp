@@ -1,14 +1,15 @@
 #include "settings/colour_file.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <random>
 #include <string_view>
-#include <vector>
+#include <utility>
 
-#include "common/byte_buffer.h"
 #include "common/file_errors.h"
 #include "common/file_read.h"
 
@@ -25,20 +26,108 @@ FileError MakeError(std::string_view what, const FileFailure& failure) {
   return FileError{std::string(what) + " «" + failure.path.string() + "»: " + failure.reason};
 }
 
-// The lines of a file edited anywhere: CR LF, a lone CR and a lone LF each end a line, and a
-// last line without an end still counts.
-std::vector<std::string_view> SplitLines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\r' && text[i] != '\n') continue;
-    lines.push_back(text.substr(start, i - start));
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    start = i + 1;
+constexpr bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The lines that have a cell: eleven groups of four. The rest of a file is never read.
+constexpr std::size_t kUsedLines = static_cast<std::size_t>(ChannelSettings::kRows) * 4;
+
+// A line is kept as it stands up to this many bytes, so that a huge hand-edited file costs
+// bounded memory. A longer line is no text the program writes, and the texts are only ever read
+// through FlagShown and ComponentForDisplay (by the options window and the document; a save
+// rewrites rows 0 to 7 from the window), so such a line is kept as a short text that both read
+// the same way: nothing that shows is lost.
+constexpr std::size_t kKeptLineBytes = 4096;
+
+// A text of at most six bytes that FlagShown and ComponentForDisplay read as they read `text`,
+// and still do with any further text put after both: the blanks before the number go, the zeros
+// before its digits go, four or more digits left read as 1000 (above 255 either way), blanks after
+// it as one, and anything that is no number as "x".
+std::string SameReading(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && IsBlank(text[i])) ++i;
+  std::string same;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) same += text[i++];
+  const std::size_t digitsStart = i;
+  while (i < text.size() && IsDigit(text[i])) ++i;
+  std::string_view digits = text.substr(digitsStart, i - digitsStart);
+  while (digits.size() > 1 && digits.front() == '0') digits.remove_prefix(1);
+  same += digits.size() > 3 ? "1000" : digits;
+  if (i < text.size() && IsBlank(text[i])) {
+    same += ' ';
+    while (i < text.size() && IsBlank(text[i])) ++i;
   }
-  if (start < text.size()) lines.push_back(text.substr(start));
-  return lines;
+  if (i < text.size()) return "x";
+  return same;
 }
+
+// Splits "color.ini" into lines as its bytes come, in pieces of any size, and stores the lines
+// that have a cell. The lines of a file edited anywhere: CR LF, a lone CR and a lone LF each end
+// a line, and a last line without an end still counts.
+class LineSplitter {
+ public:
+  explicit LineSplitter(ChannelSettings& settings) : settings_(settings) {}
+
+  // False once every line with a cell is stored: the rest need not be read.
+  bool add(std::string_view bytes) {
+    std::size_t i = 0;
+    while (i < bytes.size() && stored_ < kUsedLines) {
+      if (afterCr_) {
+        afterCr_ = false;
+        if (bytes[i] == '\n') {
+          ++i;
+          continue;
+        }
+      }
+      const std::size_t end = bytes.find_first_of("\r\n", i);
+      if (end == std::string_view::npos) {
+        appendToLine(bytes.substr(i));
+        break;
+      }
+      appendToLine(bytes.substr(i, end - i));
+      afterCr_ = bytes[end] == '\r';
+      endLine();
+      i = end + 1;
+    }
+    return stored_ < kUsedLines;
+  }
+
+  void finish() {
+    if (lineStarted_ && stored_ < kUsedLines) endLine();
+  }
+
+ private:
+  void appendToLine(std::string_view piece) {
+    if (!piece.empty()) lineStarted_ = true;
+    while (!piece.empty()) {
+      if (line_.size() == kKeptLineBytes) {
+        line_ = SameReading(line_);
+        overlong_ = true;
+      }
+      const std::size_t take = std::min(piece.size(), kKeptLineBytes - line_.size());
+      line_.append(piece.data(), take);
+      piece.remove_prefix(take);
+    }
+  }
+
+  void endLine() {
+    // Groups of four lines: red, green, blue, flag. An incomplete last group stores the lines it has.
+    constexpr std::array<int, 4> kColumnOfLine{1, 2, 3, 0};
+    if (overlong_) line_ = SameReading(line_);
+    settings_.at(static_cast<int>(stored_ / 4), kColumnOfLine[stored_ % 4]).assign(line_);
+    ++stored_;
+    line_.clear();
+    lineStarted_ = false;
+    overlong_ = false;
+  }
+
+  ChannelSettings& settings_;
+  std::string line_;
+  bool lineStarted_ = false;  // a byte of the line has come, so it counts even without an end
+  bool overlong_ = false;
+  bool afterCr_ = false;  // an LF next is the end of the same CR LF
+  std::size_t stored_ = 0;
+};
 
 using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 
@@ -50,22 +139,34 @@ std::filesystem::path ColourFilePath(const std::filesystem::path& programDir) {
 
 void ParseChannelSettings(ChannelSettings& settings, std::string_view text) {
   settings.setDefaults();
-  // Groups of four lines: red, green, blue, flag. At most eleven groups have a row; an
-  // incomplete last group stores the lines it has.
-  constexpr std::array<int, 4> kColumnOfLine{1, 2, 3, 0};
-  const std::vector<std::string_view> lines = SplitLines(text);
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const std::size_t row = i / 4;
-    if (row >= static_cast<std::size_t>(ChannelSettings::kRows)) break;
-    settings.at(static_cast<int>(row), kColumnOfLine[i % 4]) = std::string(lines[i]);
-  }
+  LineSplitter lines(settings);
+  lines.add(text);
+  lines.finish();
 }
 
 std::optional<FileError> ReadChannelSettingsFile(ChannelSettings& settings, const std::filesystem::path& file) {
   settings.setDefaults();
-  ByteBuffer text;
-  if (auto failure = ReadWholeFile(file, text)) return MakeError("Не удалось прочитать", *failure);
-  ParseChannelSettings(settings, text.view());
+  InputFile input;
+  if (auto failure = input.open(file)) return MakeError("Не удалось прочитать", *failure);
+  // Read in pieces and only as far as the lines that have a cell: a huge file costs no memory.
+  // Into a copy, so that a failure part of the way leaves the table as a failure to open does.
+  ChannelSettings read = settings;
+  LineSplitter lines(read);
+  std::array<char, 16 * 1024> piece;
+  std::uint64_t offset = 0;
+  for (;;) {
+    std::size_t got = 0;
+    if (auto failure = input.readAt(offset, piece.data(), piece.size(), got)) {
+      return MakeError("Не удалось прочитать", *failure);
+    }
+    offset += got;
+    if (!lines.add(std::string_view(piece.data(), got))) break;
+    if (got < piece.size()) {
+      lines.finish();
+      break;
+    }
+  }
+  settings = std::move(read);
   return std::nullopt;
 }
 

@@ -24,10 +24,13 @@ std::filesystem::path ColourFilePath(const std::filesystem::path& programDir);
 // A file that cannot be created or read leaves the defaults and is reported, never thrown.
 std::optional<FileError> LoadChannelSettings(ChannelSettings& settings, const std::filesystem::path& programDir);
 
-// Defaults, then the groups of four lines of text as "color.ini" holds them.
+// Defaults, then the groups of four lines of text as "color.ini" holds them. Only the first eleven
+// groups are used; a line of more than 4096 bytes is kept as a short text that FlagShown and
+// ComponentForDisplay read the same way.
 void ParseChannelSettings(ChannelSettings& settings, std::string_view text);
 
-// Defaults, then the groups of an existing file; never creates or changes the file.
+// Defaults, then the groups of an existing regular file, read only as far as they go; never
+// creates or changes the file.
 std::optional<FileError> ReadChannelSettingsFile(ChannelSettings& settings, const std::filesystem::path& file);
 
 // What one row of the options window shows.

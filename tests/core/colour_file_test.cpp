@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "test_support.h"
 
 namespace ravenlog {
@@ -79,6 +81,92 @@ TEST(ParseChannelSettings, HandEditedFiles) {
     ChannelSettings settings;
     ParseChannelSettings(settings, c.text);
     EXPECT_EQ(settings.at(c.row, c.column), c.expected) << c.name;
+  }
+}
+
+TEST(ParseChannelSettings, ALongLineReadsAsTheWholeLineWould) {
+  // Up to 4096 bytes a line is kept as it stands.
+  const std::string longest = "7" + std::string(4095, ' ');
+  ChannelSettings kept;
+  ParseChannelSettings(kept, longest + "\r\n");
+  EXPECT_EQ(kept.at(0, 1), longest);
+
+  // A longer one reads the same way as the whole line, wherever the 4096th byte falls in it.
+  std::vector<std::string> texts = {"00001",
+                                    "0000000255",
+                                    "12345",
+                                    "1000 ",
+                                    "+0001",
+                                    "-00000",
+                                    "+ 1",
+                                    "1 x",
+                                    "256\t  ",
+                                    "  1  2",
+                                    "00000000000000000000001"};
+  // Every short text of the characters that matter.
+  constexpr std::string_view kAlphabet = " 013+-x";
+  std::vector<std::string> shorter = {""};
+  for (int length = 1; length <= 4; ++length) {
+    std::vector<std::string> longer;
+    for (const std::string& text : shorter) {
+      for (char c : kAlphabet) longer.push_back(text + c);
+    }
+    texts.insert(texts.end(), longer.begin(), longer.end());
+    shorter = std::move(longer);
+  }
+  for (const std::string& text : texts) {
+    for (std::size_t before = 0; before <= text.size(); ++before) {
+      const std::string line = std::string(4096 - before, ' ') + text;
+      ChannelSettings settings;
+      ParseChannelSettings(settings, line + "\n0");  // the last line without an end
+      const std::string& kept = settings.at(0, 1);
+      EXPECT_EQ(ComponentForDisplay(kept), ComponentForDisplay(text)) << '"' << text << '"' << before;
+      EXPECT_EQ(FlagShown(kept), FlagShown(text)) << '"' << text << '"' << before;
+      EXPECT_LE(kept.size(), 4096u);
+      EXPECT_EQ(settings.at(0, 2), "0");
+    }
+  }
+
+  // Blanks or zeros by the thousand before the number, and blanks after it.
+  struct Case {
+    std::string line;
+    std::string kept;
+  };
+  const Case cases[] = {
+      {std::string(100000, ' ') + "7", "7"},
+      {std::string(100000, '0') + "1", "1"},
+      {"255" + std::string(100000, '\t'), "255 "},
+      {"-" + std::string(100000, '9'), "-1000"},
+      {std::string(100000, 'x'), "x"},
+      {std::string(100000, ' '), ""},
+  };
+  for (const Case& c : cases) {
+    ChannelSettings settings;
+    ParseChannelSettings(settings, c.line + "\n");
+    EXPECT_EQ(settings.at(0, 1), c.kept);
+  }
+}
+
+TEST(ReadChannelSettingsFile, ReadsTheFileAsParseChannelSettingsReadsItsText) {
+  // Line ends and long lines at every place where a read in pieces could split them.
+  TempDir dir;
+  for (std::size_t at : {4096u, 8192u, 16384u, 32768u, 65536u, 131072u}) {
+    for (std::size_t shift = 0; shift < 4; ++shift) {
+      const std::string text =
+          std::string(at - shift - 2, ' ') + "7\r\n8\r\r\n\n9\r\n1\r\n5\r\n1\r\n" + Groups(12);
+      WriteFile(dir.path() / "color.ini", text);
+      ChannelSettings read;
+      ASSERT_FALSE(ReadChannelSettingsFile(read, dir.path() / "color.ini"));
+      ChannelSettings parsed;
+      ParseChannelSettings(parsed, text);
+      EXPECT_EQ(read, parsed) << at << ' ' << shift;
+      EXPECT_EQ(ComponentForDisplay(read.at(0, 1)), 7) << at << ' ' << shift;
+      EXPECT_EQ(read.at(0, 2), "8");
+      EXPECT_EQ(read.at(0, 3), "");
+      EXPECT_EQ(read.at(0, 0), "");
+      EXPECT_EQ(read.at(1, 1), "9");
+      EXPECT_EQ(read.at(10, 1), "8");  // the ninth group of Groups(12) is the eleventh of the file
+    }
   }
 }
 
