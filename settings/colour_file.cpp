@@ -1,10 +1,13 @@
 #include "settings/colour_file.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <fcntl.h>
 #include <memory>
 #include <random>
 #include <string_view>
@@ -12,11 +15,6 @@
 
 #include "common/file_errors.h"
 #include "common/file_read.h"
-
-#if __has_include(<unistd.h>)
-#include <unistd.h>
-#define RAVENLOG_HAVE_FSYNC 1
-#endif
 
 namespace ravenlog {
 namespace {
@@ -174,12 +172,18 @@ std::optional<FileError> LoadChannelSettings(ChannelSettings& settings, const st
   settings.setDefaults();
   const std::filesystem::path path = ColourFilePath(programDir);
   std::error_code ec;
-  if (!std::filesystem::exists(path, ec)) {
-    // "ab" creates the file when it is missing and never truncates one that appeared meanwhile.
+  // Anything at the path counts, a dangling link too: the file is created only where there is
+  // nothing, and never through a link (O_EXCL does not follow one).
+  if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec))) {
     errno = 0;
-    File created(std::fopen(path.c_str(), "ab"), &std::fclose);
-    if (!created) return MakeError("Не удалось создать", FileFailure(path, LastFileError()));
-    return std::nullopt;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd >= 0) {
+      ::close(fd);
+      return std::nullopt;
+    }
+    const std::error_code code = LastFileError();
+    if (code != std::errc::file_exists) return MakeError("Не удалось создать", FileFailure(path, code));
+    // It appeared meanwhile: read it like any other.
   }
   return ReadChannelSettingsFile(settings, path);
 }
@@ -222,9 +226,7 @@ std::optional<FileError> SaveChannelSettings(ChannelSettings& settings, const st
   if (std::fwrite(text.data(), 1, text.size(), out.get()) != text.size() || std::fflush(out.get()) != 0) {
     return fail(LastFileError());
   }
-#ifdef RAVENLOG_HAVE_FSYNC
   if (::fsync(::fileno(out.get())) != 0) return fail(LastFileError());
-#endif
   if (std::fclose(out.release()) != 0) return fail(LastFileError());
   std::error_code ec;
   std::filesystem::rename(temp, path, ec);

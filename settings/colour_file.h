@@ -20,8 +20,9 @@ inline constexpr const char* kColourFileName = "color.ini";
 
 std::filesystem::path ColourFilePath(const std::filesystem::path& programDir);
 
-// Defaults first, then the groups of four lines of "color.ini" (created empty when missing).
-// A file that cannot be created or read leaves the defaults and is reported, never thrown.
+// Defaults first, then the groups of four lines of "color.ini" (created empty when nothing is at
+// the path; never through a link). A file that cannot be created or read leaves the defaults and is
+// reported, never thrown.
 std::optional<FileError> LoadChannelSettings(ChannelSettings& settings, const std::filesystem::path& programDir);
 
 // Defaults, then the groups of four lines of text as "color.ini" holds them. Only the first eleven

@@ -224,6 +224,26 @@ TEST(LoadChannelSettings, AnUnreadableFileLeavesTheDefaults) {
   EXPECT_EQ(settings, Defaults());
 }
 
+TEST(LoadChannelSettings, CreatesNothingThroughALink) {
+  TempDir dir;
+  const auto target = dir.path() / "elsewhere.ini";
+  std::filesystem::create_symlink(target, dir.path() / "color.ini");
+  ChannelSettings settings;
+  settings.at(0, 0) = "junk";
+  const auto error = LoadChannelSettings(settings, dir.path());
+  ASSERT_TRUE(error);
+  EXPECT_NE(error->message.find("Не удалось прочитать «"), std::string::npos) << error->message;
+  EXPECT_NE(error->message.find("color.ini»: "), std::string::npos) << error->message;
+  EXPECT_EQ(settings, Defaults());
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(target)));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "color.ini"));
+
+  // A link to a file is read like the file.
+  WriteFile(target, "1\r\n2\r\n3\r\n0\r\n");
+  EXPECT_FALSE(LoadChannelSettings(settings, dir.path()));
+  EXPECT_EQ(settings.at(0, 3), "3");
+}
+
 TEST(ColourSplit, TakesTheComponentsAsWholeNumbers) {
   struct Case {
     Colour colour;
