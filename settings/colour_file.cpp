@@ -1,5 +1,6 @@
 #include "settings/colour_file.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -129,6 +130,19 @@ class LineSplitter {
 
 using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 
+// Gives the new file the permission bits of the file it replaces, so that a "color.ini" kept
+// private stays private. A new file keeps those it was created with.
+std::optional<std::error_code> KeepPermissions(const std::filesystem::path& old, int fd) {
+  struct stat before {};
+  if (::stat(old.c_str(), &before) != 0 || !S_ISREG(before.st_mode)) return std::nullopt;
+  struct stat made {};
+  errno = 0;
+  if (::fstat(fd, &made) != 0) return LastFileError();
+  const mode_t bits = before.st_mode & 0777;
+  if ((made.st_mode & 0777) != bits && ::fchmod(fd, bits) != 0) return LastFileError();
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::filesystem::path ColourFilePath(const std::filesystem::path& programDir) {
@@ -222,6 +236,7 @@ std::optional<FileError> SaveChannelSettings(ChannelSettings& settings, const st
     std::filesystem::remove(temp, ignored);
     return MakeError("Не удалось сохранить", FileFailure(path, code));
   };
+  if (auto code = KeepPermissions(path, ::fileno(out.get()))) return fail(*code);
   errno = 0;
   if (std::fwrite(text.data(), 1, text.size(), out.get()) != text.size() || std::fflush(out.get()) != 0) {
     return fail(LastFileError());

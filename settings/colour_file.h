@@ -40,8 +40,9 @@ struct RowState {
   bool checked = true;
 };
 
-// Sets rows 0 to 7 from the rows and rewrites the file atomically. The table is updated even when
-// the file cannot be written, so the values stay in memory; the old file is then left as it was.
+// Sets rows 0 to 7 from the rows and rewrites the file atomically, keeping its permissions. The
+// table is updated even when the file cannot be written, so the values stay in memory; the old file
+// is then left as it was.
 std::optional<FileError> SaveChannelSettings(ChannelSettings& settings, const std::filesystem::path& programDir,
                                              const std::array<RowState, kChannelCount>& rows);
 

@@ -244,6 +244,30 @@ TEST(LoadChannelSettings, CreatesNothingThroughALink) {
   EXPECT_EQ(settings.at(0, 3), "3");
 }
 
+TEST(SaveChannelSettings, TheNewFileKeepsTheOldPermissions) {
+  using std::filesystem::perms;
+  for (const perms mode :
+       {perms::owner_read | perms::owner_write, perms::owner_read | perms::owner_write | perms::group_read,
+        perms::owner_read | perms::owner_write | perms::group_all | perms::others_read}) {
+    TempDir dir;
+    const auto path = dir.path() / "color.ini";
+    WriteFile(path, Groups(8));
+    std::filesystem::permissions(path, mode);
+    ChannelSettings settings = Defaults();
+    ASSERT_FALSE(SaveChannelSettings(settings, dir.path(), Rows()));
+    EXPECT_EQ(std::filesystem::status(path).permissions(), mode) << static_cast<int>(mode);
+    EXPECT_EQ(ReadFile(path).substr(0, 9), "0\r\n2\r\n3\r\n");
+  }
+
+  // A new file has the permissions any new file there gets.
+  TempDir dir;
+  WriteFile(dir.path() / "other", "");
+  ChannelSettings settings = Defaults();
+  ASSERT_FALSE(SaveChannelSettings(settings, dir.path(), Rows()));
+  EXPECT_EQ(std::filesystem::status(dir.path() / "color.ini").permissions(),
+            std::filesystem::status(dir.path() / "other").permissions());
+}
+
 TEST(ColourSplit, TakesTheComponentsAsWholeNumbers) {
   struct Case {
     Colour colour;
