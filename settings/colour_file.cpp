@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <fcntl.h>
@@ -130,6 +131,35 @@ class LineSplitter {
 
 using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 
+// ".color.ini.<digits>.tmp": the name a save gives its new file until the rename.
+bool IsTemporaryName(std::string_view name) {
+  const std::string prefix = "." + std::string(kColourFileName) + ".";
+  constexpr std::string_view kSuffix = ".tmp";
+  if (name.size() <= prefix.size() + kSuffix.size() || name.substr(0, prefix.size()) != prefix ||
+      name.substr(name.size() - kSuffix.size()) != kSuffix) {
+    return false;
+  }
+  const std::string_view digits = name.substr(prefix.size(), name.size() - prefix.size() - kSuffix.size());
+  return std::all_of(digits.begin(), digits.end(), IsDigit);
+}
+
+// A save that crashed before its rename leaves its new file behind. Those are removed once they are
+// old: a younger one may belong to a second copy of the program saving at this very moment.
+void RemoveStaleTemporaries(const std::filesystem::path& programDir) {
+  constexpr auto kStaleAfter = std::chrono::minutes(5);
+  namespace fs = std::filesystem;
+  const auto now = fs::file_time_type::clock::now();
+  std::error_code ec;
+  for (fs::directory_iterator it(programDir, ec), end; !ec && it != end; it.increment(ec)) {
+    if (!IsTemporaryName(it->path().filename().string())) continue;
+    std::error_code ignored;
+    if (!fs::is_regular_file(it->symlink_status(ignored))) continue;
+    const auto written = fs::last_write_time(it->path(), ignored);
+    if (ignored || now - written < kStaleAfter) continue;
+    fs::remove(it->path(), ignored);
+  }
+}
+
 // Gives the new file the permission bits of the file it replaces, so that a "color.ini" kept
 // private stays private. A new file keeps those it was created with.
 std::optional<std::error_code> KeepPermissions(const std::filesystem::path& old, int fd) {
@@ -219,6 +249,7 @@ std::optional<FileError> SaveChannelSettings(ChannelSettings& settings, const st
   // Write a new file beside the old one and rename it over, so that a crash or a full disk never
   // leaves a truncated "color.ini".
   const std::filesystem::path path = ColourFilePath(programDir);
+  RemoveStaleTemporaries(programDir);
   std::filesystem::path temp;
   File out(nullptr, &std::fclose);
   std::random_device random;

@@ -42,7 +42,7 @@ struct RowState {
 
 // Sets rows 0 to 7 from the rows and rewrites the file atomically, keeping its permissions. The
 // table is updated even when the file cannot be written, so the values stay in memory; the old file
-// is then left as it was.
+// is then left as it was. Temporary files that earlier saves left behind are removed once old.
 std::optional<FileError> SaveChannelSettings(ChannelSettings& settings, const std::filesystem::path& programDir,
                                              const std::array<RowState, kChannelCount>& rows);
 

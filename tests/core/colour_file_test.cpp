@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <vector>
 
 #include "test_support.h"
@@ -266,6 +267,33 @@ TEST(SaveChannelSettings, TheNewFileKeepsTheOldPermissions) {
   ASSERT_FALSE(SaveChannelSettings(settings, dir.path(), Rows()));
   EXPECT_EQ(std::filesystem::status(dir.path() / "color.ini").permissions(),
             std::filesystem::status(dir.path() / "other").permissions());
+}
+
+TEST(SaveChannelSettings, RemovesItsOwnStaleTemporaryFilesAndNothingElse) {
+  TempDir dir;
+  const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+  auto make = [&](const std::string& name, bool stale) {
+    WriteFile(dir.path() / name, "junk");
+    if (stale) std::filesystem::last_write_time(dir.path() / name, old);
+  };
+  make(".color.ini.123456.tmp", true);
+  make(".color.ini.7.tmp", true);
+  make(".color.ini.654321.tmp", false);  // perhaps a second copy of the program saving just now
+  const char* const others[] = {
+      ".color.ini.12a.tmp", ".color.ini..tmp",   "color.ini.123.tmp", ".color.ini.123.tmp~",
+      ".color.ini.123.TMP", ".colour.ini.1.tmp", ".color.ini.123",    "x.tmp"};
+  for (const char* name : others) make(name, true);
+  std::filesystem::create_directory(dir.path() / ".color.ini.99.tmp");
+  std::filesystem::last_write_time(dir.path() / ".color.ini.99.tmp", old);
+
+  ChannelSettings settings = Defaults();
+  ASSERT_FALSE(SaveChannelSettings(settings, dir.path(), Rows()));
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / ".color.ini.123456.tmp"));
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / ".color.ini.7.tmp"));
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / ".color.ini.654321.tmp"));
+  for (const char* name : others) EXPECT_TRUE(std::filesystem::exists(dir.path() / name)) << name;
+  EXPECT_TRUE(std::filesystem::is_directory(dir.path() / ".color.ini.99.tmp"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 11);  // and color.ini
 }
 
 TEST(ColourSplit, TakesTheComponentsAsWholeNumbers) {
