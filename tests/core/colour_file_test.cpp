@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <vector>
 
@@ -243,6 +245,20 @@ TEST(LoadChannelSettings, CreatesNothingThroughALink) {
   WriteFile(target, "1\r\n2\r\n3\r\n0\r\n");
   EXPECT_FALSE(LoadChannelSettings(settings, dir.path()));
   EXPECT_EQ(settings.at(0, 3), "3");
+}
+
+TEST(ColourFile, PipesAreRefusedAtOnce) {
+  TempDir dir;
+  const auto fifo = dir.path() / "color.ini";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ChannelSettings settings;
+  const auto read = ReadChannelSettingsFile(settings, fifo);
+  ASSERT_TRUE(read);
+  EXPECT_NE(read->message.find("это не обычный файл"), std::string::npos) << read->message;
+  const auto loaded = LoadChannelSettings(settings, dir.path());
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(loaded->message, read->message);
+  EXPECT_EQ(settings, Defaults());
 }
 
 TEST(SaveChannelSettings, TheNewFileKeepsTheOldPermissions) {

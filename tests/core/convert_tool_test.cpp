@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "conversion/conversion_run.h"
 #include "conversion/rtf_document.h"
 #include "settings/colour_file.h"
@@ -53,6 +55,22 @@ TEST(ConvertTool, ErrorsAndUsage) {
     EXPECT_EQ(usage.exitCode, 2) << bad;
     EXPECT_NE(usage.err.find("usage:"), std::string::npos) << bad;
   }
+}
+
+TEST(ConvertTool, ASettingsPipeIsRefusedAtOnce) {
+  test::TempDir dir;
+  const auto log = dir.path() / "chat.doc";
+  test::WriteFile(log, "{52}a\r\n");
+  const auto fifo = dir.path() / "colours.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // No one ever writes to the pipe: waiting for it would end only with timeout's 124.
+  const Outcome outcome = test::RunCommand(
+      dir, "timeout 10 " + std::string(RAVENLOG_CONVERT) + " --settings " + fifo.string() + " " + log.string());
+  EXPECT_EQ(outcome.exitCode, 1) << outcome.err;
+  EXPECT_TRUE(outcome.out.empty());
+  EXPECT_NE(outcome.err.find("Не удалось прочитать «" + fifo.string() + "»: это не обычный файл"),
+            std::string::npos)
+      << outcome.err;
 }
 
 }  // namespace
