@@ -11,6 +11,8 @@ export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 
 echo "== ravenlog-convert, whole process"
 "$here/measure_convert.sh" "$build"
+echo "== ravenlog-convert, a huge colour file"
+"$here/measure_colour_file.sh" "$build"
 
 "$bin/ravenlog-genlog" 1000000 > "$work/log.doc"
 "$bin/ravenlog-convert" "$work/log.doc" > "$work/log.rtf"

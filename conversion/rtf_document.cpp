@@ -40,13 +40,19 @@ std::string BuildRtfHeader(const ChannelSettings& settings) {
   std::string header =
       "{\\rtf1\\ansi\\ansicpg1251\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset204 MS Sans Serif;}"
       "{\\f1\\fnil\\fcharset204 MS Sans Serif;}}{\\colortbl ;";
+  // Each component as the number the options window shows for its text: a hand-edited "0}" or
+  // "\par evil" must not reach the document, nor "-5" or a byte-order mark be read one way here
+  // and another way by other readers. The texts the program writes come out unchanged.
+  auto component = [&](int row, int column) {
+    header += std::to_string(ComponentForDisplay(settings.at(row, column)));
+  };
   for (int row = 0; row < kChannelCount; ++row) {
     header += "\\red";
-    header += settings.at(row, 1);
+    component(row, 1);
     header += "\\green";
-    header += settings.at(row, 2);
+    component(row, 2);
     header += "\\blue";
-    header += settings.at(row, 3);
+    component(row, 3);
     header += ';';
   }
   header += "}\\viewkind4\\uc1\\pard\\cf1\\lang1049\\f0\\fs24";

@@ -20,14 +20,18 @@ inline constexpr const char* kColourFileName = "color.ini";
 
 std::filesystem::path ColourFilePath(const std::filesystem::path& programDir);
 
-// Defaults first, then the groups of four lines of "color.ini" (created empty when missing).
-// A file that cannot be created or read leaves the defaults and is reported, never thrown.
+// Defaults first, then the groups of four lines of "color.ini" (created empty when nothing is at
+// the path; never through a link). A file that cannot be created or read leaves the defaults and is
+// reported, never thrown.
 std::optional<FileError> LoadChannelSettings(ChannelSettings& settings, const std::filesystem::path& programDir);
 
-// Defaults, then the groups of four lines of text as "color.ini" holds them.
+// Defaults, then the groups of four lines of text as "color.ini" holds them. Only the first eleven
+// groups are used; a line of more than 4096 bytes is kept as a short text that FlagShown and
+// ComponentForDisplay read the same way.
 void ParseChannelSettings(ChannelSettings& settings, std::string_view text);
 
-// Defaults, then the groups of an existing file; never creates or changes the file.
+// Defaults, then the groups of an existing regular file, read only as far as they go; never
+// creates or changes the file.
 std::optional<FileError> ReadChannelSettingsFile(ChannelSettings& settings, const std::filesystem::path& file);
 
 // What one row of the options window shows.
@@ -36,8 +40,9 @@ struct RowState {
   bool checked = true;
 };
 
-// Sets rows 0 to 7 from the rows and rewrites the file atomically. The table is updated even when
-// the file cannot be written, so the values stay in memory; the old file is then left as it was.
+// Sets rows 0 to 7 from the rows and rewrites the file atomically, keeping its permissions. The
+// table is updated even when the file cannot be written, so the values stay in memory; the old file
+// is then left as it was. Temporary files that earlier saves left behind are removed once old.
 std::optional<FileError> SaveChannelSettings(ChannelSettings& settings, const std::filesystem::path& programDir,
                                              const std::array<RowState, kChannelCount>& rows);
 

@@ -89,5 +89,21 @@ TEST(ConvertTool, OutOfMemoryIsAnErrorNotAnAbort) {
 #endif
 }
 
+TEST(ConvertTool, ASettingsPipeIsRefusedAtOnce) {
+  test::TempDir dir;
+  const auto log = dir.path() / "chat.doc";
+  test::WriteFile(log, "{52}a\r\n");
+  const auto fifo = dir.path() / "colours.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // No one ever writes to the pipe: waiting for it would end only with timeout's 124.
+  const Outcome outcome = test::RunCommand(
+      dir, "timeout 10 " + std::string(RAVENLOG_CONVERT) + " --settings " + fifo.string() + " " + log.string());
+  EXPECT_EQ(outcome.exitCode, 1) << outcome.err;
+  EXPECT_TRUE(outcome.out.empty());
+  EXPECT_NE(outcome.err.find("Не удалось прочитать «" + fifo.string() + "»: это не обычный файл"),
+            std::string::npos)
+      << outcome.err;
+}
+
 }  // namespace
 }  // namespace ravenlog

@@ -54,8 +54,49 @@ TEST(BuildRtfHeader, FixedPartsAndTheColourTable) {
             std::string(kOpening) + Repeat("\\red0\\green0\\blue0;", 8) + std::string(kClosing));
 
   ChannelSettings odd = Defaults();
-  odd.at(7, 1) = "";  // texts go in unchanged, even empty ones
-  EXPECT_NE(BuildRtfHeader(odd).find("\\red\\green0\\blue0;}"), std::string::npos);
+  odd.at(7, 1) = "";  // an empty text is the 0 the options window shows
+  EXPECT_NE(BuildRtfHeader(odd).find("\\red0\\green0\\blue0;}"), std::string::npos);
+}
+
+TEST(BuildRtfHeader, EachComponentIsTheNumberTheOptionsWindowShows) {
+  struct Case {
+    std::string text;
+    std::string written;
+  };
+  const Case cases[] = {
+      {"0", "0"},
+      {"7", "7"},
+      {"128", "128"},
+      {"255", "255"},  // the texts the program writes stay as they are
+      {" 7", "7"},
+      {"\t7 ", "7"},
+      {"+5", "5"},
+      {"01", "1"},
+      {"-3", "0"},
+      {"-0", "0"},
+      {"999", "255"},
+      {"16777216", "255"},
+      {"99999999999999999999999", "255"},
+      {"", "0"},
+      {"x", "0"},
+      {"1 2", "0"},
+      {"0}", "0"},  // would close the colour table early
+      {"\\par evil", "0"},
+      {"\xEF\xBB\xBF"
+       "10",
+       "0"},  // a byte-order mark
+  };
+  for (const Case& c : cases) {
+    ChannelSettings settings = Defaults();
+    for (int row = 0; row < kChannelCount; ++row) {
+      for (int column = 1; column <= 3; ++column) settings.at(row, column) = c.text;
+    }
+    EXPECT_EQ(BuildRtfHeader(settings),
+              std::string(kOpening) +
+                  Repeat("\\red" + c.written + "\\green" + c.written + "\\blue" + c.written + ";", 8) +
+                  std::string(kClosing))
+        << c.text;
+  }
 }
 
 TEST(BuildRtfHeader, RowsGoInOrderRedGreenBlue) {
