@@ -24,11 +24,7 @@ std::string Groups(int count) {
   return text;
 }
 
-ChannelSettings Defaults() {
-  ChannelSettings settings;
-  settings.setDefaults();
-  return settings;
-}
+using test::Defaults;
 
 std::array<RowState, kChannelCount> Rows() {
   std::array<RowState, kChannelCount> rows{};

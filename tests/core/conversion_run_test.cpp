@@ -35,11 +35,7 @@ class RecordingProgress final : public ProgressSink {
   float value_;
 };
 
-ChannelSettings Defaults() {
-  ChannelSettings settings;
-  settings.setDefaults();
-  return settings;
-}
+using test::Defaults;
 
 ConversionResult Convert(std::string_view log, const ChannelSettings& settings = Defaults()) {
   RecordingProgress progress;

@@ -22,11 +22,7 @@ namespace {
 
 using test::Cp1251;
 
-ChannelSettings Defaults() {
-  ChannelSettings settings;
-  settings.setDefaults();
-  return settings;
-}
+using test::Defaults;
 
 // A log of `lines` lines of a few channels, about 60 bytes a line.
 std::string Log(std::size_t lines) {

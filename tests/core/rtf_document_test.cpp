@@ -12,11 +12,7 @@ namespace {
 
 using test::Cp1251;
 
-ChannelSettings Defaults() {
-  ChannelSettings settings;
-  settings.setDefaults();
-  return settings;
-}
+using test::Defaults;
 
 std::string Repeat(std::string_view text, int times) {
   std::string out;

@@ -4,8 +4,17 @@
 #include <string>
 #include <string_view>
 
+#include "conversion/channels.h"
+
 // Helpers the standard-library tests share; built once as ravenlog_test_support.
 namespace ravenlog::test {
+
+// A settings table with every channel shown and black, as at start-up before "color.ini".
+inline ChannelSettings Defaults() {
+  ChannelSettings settings;
+  settings.setDefaults();
+  return settings;
+}
 
 // UTF-8 test text as the Windows-1251 bytes that logs and documents hold.
 std::string Cp1251(std::string_view utf8);
