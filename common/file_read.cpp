@@ -1,12 +1,12 @@
 #include "common/file_read.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <fcntl.h>
 #include <new>
 #include <string_view>
 #include <utility>
