@@ -112,15 +112,17 @@ TEST(RtfDumpTool, OutOfMemoryIsAMessage) {
     std::string rtf;
     const char* args;
     int limitKb;  // the tool itself starts in about 6 MB
+    int exitCode;
   };
   const std::string manyEmptyParagraphs = "{\\rtf1 " + Repeat("\\par", 3750000) + "}";  // 15 MB
   const Case cases[] = {
-      {"TheFile", manyEmptyParagraphs, "", 12000},
-      {"TheDocument", manyEmptyParagraphs, "", 40000},
-      // 3 MB, half a million runs; each line of the output names the font: 135 MB.
-      {"TheOutput",
+      {"TheFile", manyEmptyParagraphs, "", 12000, 1},
+      {"TheDocument", manyEmptyParagraphs, "", 40000, 1},
+      // 3 MB, half a million runs; each line of the output names the font: 135 MB of output, which
+      // is written as it comes and so fits in far less.
+      {"TheOutputIsWrittenAsItComes",
        "{\\rtf1{\\fonttbl{\\f0 " + std::string(250, 'F') + ";}}\\f0 " + Repeat("x\\par ", 500000) + "}", "--runs ",
-       100000},
+       100000, 0},
   };
   ravenlog::test::TempDir dir;
   for (const Case& c : cases) {
@@ -130,7 +132,8 @@ TEST(RtfDumpTool, OutOfMemoryIsAMessage) {
     const Outcome outcome =
         ravenlog::test::RunCommand(dir, "ulimit -v " + std::to_string(c.limitKb) + " && " + RAVENLOG_RTFDUMP +
                                             " " + c.args + file + " >/dev/null");
-    EXPECT_EQ(outcome.exitCode, 1) << outcome.err;
+    EXPECT_EQ(outcome.exitCode, c.exitCode) << outcome.err;
+    if (c.exitCode == 0) continue;
     EXPECT_EQ(outcome.err.rfind("ravenlog-rtfdump: ", 0), 0u) << outcome.err;
     EXPECT_NE(outcome.err.find(file), std::string::npos) << outcome.err;
   }
