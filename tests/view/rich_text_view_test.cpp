@@ -20,7 +20,9 @@
 #include <QWheelEvent>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "rtf/reader.h"
 
@@ -63,12 +65,34 @@ int CountColour(const QImage& image, const QRect& area, const QColor& colour, in
   return count;
 }
 
-void SendMouse(QWidget* target, QEvent::Type type, QPoint pos, Qt::KeyboardModifiers modifiers = {}) {
+void SendMouse(QWidget* target, QEvent::Type type, QPoint pos, Qt::KeyboardModifiers modifiers = {},
+               quint64 timestamp = 0) {
   const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
   const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
   QMouseEvent event(type, QPointF(pos), QPointF(target->mapToGlobal(pos)), button, held, modifiers);
+  event.setTimestamp(timestamp);
   QApplication::sendEvent(target, &event);
 }
+
+// A double click as the platform delivers it: press, release, press, double click, release,
+// from `time` (ms) on.
+void DoubleClick(QWidget* target, QPoint pos, quint64 time) {
+  SendMouse(target, QEvent::MouseButtonPress, pos, {}, time);
+  SendMouse(target, QEvent::MouseButtonRelease, pos, {}, time + 10);
+  SendMouse(target, QEvent::MouseButtonPress, pos, {}, time + 100);
+  SendMouse(target, QEvent::MouseButtonDblClick, pos, {}, time + 100);
+  SendMouse(target, QEvent::MouseButtonRelease, pos, {}, time + 110);
+}
+
+// Collects what the view offers for the primary selection.
+struct Offers {
+  explicit Offers(RichTextView& view) {
+    view.setSelectionSink([this](std::unique_ptr<QMimeData> mime) { held.push_back(std::move(mime)); });
+  }
+  std::size_t count() const { return held.size(); }
+  QString last() const { return held.empty() ? QStringLiteral("<none>") : held.back()->text(); }
+  std::vector<std::unique_ptr<QMimeData>> held;
+};
 
 class RichTextViewTest : public ::testing::Test {
  protected:
@@ -175,6 +199,192 @@ TEST_F(RichTextViewTest, DoubleClickSelectsAWord) {
   SendMouse(view.viewport(), QEvent::MouseButtonRelease, {x, LineY(0)});
   SendMouse(view.viewport(), QEvent::MouseButtonDblClick, {x, LineY(0)});
   EXPECT_EQ(view.selectedText(), QStringLiteral("beta_2"));
+}
+
+TEST_F(RichTextViewTest, FinishedSelectionsAreOfferedAsPlainText) {
+  view.setDocument(Lines(5));
+  QWidget* port = view.viewport();
+  Offers offers(view);
+  const QFontMetrics metrics(view.fontForStyle(0));
+  const int wordX = RichTextView::kTextMargin + metrics.horizontalAdvance(QStringLiteral("li"));
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+    QString offered;  // empty: nothing new is offered
+  };
+  const Case cases[] = {
+      {"a press without a drag selects nothing",
+       [&] {
+         SendMouse(port, QEvent::MouseButtonPress, {1, LineY(1)});
+         SendMouse(port, QEvent::MouseButtonRelease, {1, LineY(1)});
+       },
+       {}},
+      {"Shift+End, at the key's release", [&] { QTest::keyClick(&view, Qt::Key_End, Qt::ShiftModifier); },
+       QStringLiteral("line 1")},
+      {"Shift+Down", [&] { QTest::keyClick(&view, Qt::Key_Down, Qt::ShiftModifier); },
+       QStringLiteral("line 1\nline 2")},
+      {"a drag, at its release",
+       [&] {
+         SendMouse(port, QEvent::MouseButtonPress, {1, LineY(0)});
+         const std::size_t pressed = offers.count();
+         for (int line = 1; line <= 3; ++line)
+           SendMouse(port, QEvent::MouseMove, {port->width() - 2, LineY(line)});
+         EXPECT_EQ(view.selectedText(), QStringLiteral("line 0\nline 1\nline 2\nline 3"));
+         EXPECT_EQ(offers.count(), pressed) << "nothing while the mouse moves";
+         SendMouse(port, QEvent::MouseButtonRelease, {port->width() - 2, LineY(3)});
+       },
+       QStringLiteral("line 0\nline 1\nline 2\nline 3")},
+      {"Shift+click",
+       [&] {
+         SendMouse(port, QEvent::MouseButtonPress, {1, LineY(2)}, Qt::ShiftModifier);
+         SendMouse(port, QEvent::MouseButtonRelease, {1, LineY(2)}, Qt::ShiftModifier);
+       },
+       QStringLiteral("line 0\nline 1\n")},
+      {"a click that clears the selection leaves the offer",
+       [&] {
+         SendMouse(port, QEvent::MouseButtonPress, {1, LineY(4)});
+         SendMouse(port, QEvent::MouseButtonRelease, {1, LineY(4)});
+         EXPECT_FALSE(view.hasSelection());
+       },
+       {}},
+      {"a double click",
+       [&] {
+         DoubleClick(port, {wordX, LineY(3)}, 1000);
+       },
+       QStringLiteral("line")},
+      {"Ctrl+A", [&] { QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier); },
+       QStringLiteral("line 0\nline 1\nline 2\nline 3\nline 4")},
+      {"a key without Shift selects nothing", [&] { QTest::keyClick(&view, Qt::Key_Down); }, {}},
+      {"\"Выделить всё\" in the menu", [&] { view.createContextMenu()->actions()[1]->trigger(); },
+       QStringLiteral("line 0\nline 1\nline 2\nline 3\nline 4")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::size_t before = offers.count();
+    c.act();
+    ASSERT_EQ(offers.count(), before + (c.offered.isEmpty() ? 0 : 1));
+    if (c.offered.isEmpty()) continue;
+    const QMimeData& mime = *offers.held.back();
+    EXPECT_EQ(mime.formats(), QStringList{QStringLiteral("text/plain")}) << "no RTF or HTML to build";
+    EXPECT_EQ(mime.data(QStringLiteral("text/plain")), c.offered.toUtf8());
+    EXPECT_EQ(mime.text(), c.offered);
+  }
+
+  // An offer outlives the document it was taken from.
+  view.setDocument(Lines(2, "other "));
+  EXPECT_EQ(offers.last(), QStringLiteral("line 0\nline 1\nline 2\nline 3\nline 4"));
+}
+
+TEST_F(RichTextViewTest, FinishedSelectionGoesToThePrimarySelection) {
+  QClipboard* clipboard = QApplication::clipboard();
+  if (!clipboard->supportsSelection()) {
+    GTEST_SKIP() << "the platform \"" << QGuiApplication::platformName().toStdString()
+                 << "\" has no primary selection";
+  }
+  view.setDocument(Lines(3));
+  view.selectAll();
+  view.copy();
+  SendMouse(view.viewport(), QEvent::MouseButtonPress, {1, LineY(1)});
+  QTest::keyClick(&view, Qt::Key_End, Qt::ShiftModifier);
+  SendMouse(view.viewport(), QEvent::MouseButtonRelease, {1, LineY(1)});
+  EXPECT_EQ(clipboard->text(QClipboard::Selection), QStringLiteral("line 1"));
+  EXPECT_EQ(clipboard->text(), QStringLiteral("line 0\nline 1\nline 2")) << "the clipboard stays";
+  SendMouse(view.viewport(), QEvent::MouseButtonPress, {1, LineY(0)});
+  SendMouse(view.viewport(), QEvent::MouseButtonRelease, {1, LineY(0)});
+  EXPECT_EQ(clipboard->text(QClipboard::Selection), QStringLiteral("line 1")) << "kept when unselected";
+}
+
+TEST_F(RichTextViewTest, TripleClickSelectsTheParagraph) {
+  std::string longText;
+  while (longText.size() <= 2 * 8192 + 100) longText += "word" + std::to_string(longText.size()) + ' ';
+  const auto make = [](std::vector<std::string> paragraphs) {
+    rtf::DocumentBuilder builder;
+    for (std::size_t i = 0; i < paragraphs.size(); ++i) {
+      if (i > 0) builder.endParagraph();
+      builder.append(paragraphs[i], 0);
+    }
+    return builder.finish();
+  };
+  const int step = QFontMetrics(view.fontForStyle(0)).lineSpacing();
+  struct Case {
+    const char* what;
+    std::vector<std::string> paragraphs;
+    bool atEnd;  // scrolled to the end, the line counted from the bottom
+    int line;
+    std::size_t paragraph;
+  };
+  const Case cases[] = {
+      {"a short paragraph", {"first one", "a short paragraph", "the last"}, false, 1, 1},
+      {"the first paragraph", {"first one", "a short paragraph", "the last"}, false, 0, 0},
+      {"the last paragraph", {"first one", "a short paragraph", "the last"}, false, 2, 2},
+      {"a long paragraph, in its first piece", {longText, "after"}, false, 1, 0},
+      {"a long last paragraph, in its last piece", {"before", longText}, true, 0, 1},
+  };
+  quint64 time = 10000;
+  Offers offers(view);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    view.setDocument(make(c.paragraphs));
+    if (c.atEnd) QTest::keyClick(&view, Qt::Key_End);
+    const QPoint point(20, c.atEnd ? view.viewport()->height() - step / 2 - step * c.line : LineY(c.line));
+    DoubleClick(view.viewport(), point, time);
+    SendMouse(view.viewport(), QEvent::MouseButtonPress, point, {}, time + 200);
+    SendMouse(view.viewport(), QEvent::MouseButtonRelease, point, {}, time + 210);
+    time += 10000;
+    const std::string& text = c.paragraphs[c.paragraph];
+    EXPECT_EQ(view.selectionStart(), (rtf::TextPos{c.paragraph, 0}));
+    EXPECT_EQ(view.selectionEnd(), (rtf::TextPos{c.paragraph, text.size()})) << "without the paragraph mark";
+    EXPECT_EQ(offers.last(), QString::fromStdString(text));
+  }
+
+  // A third press too late or too far is a plain click.
+  const QPoint point(20, LineY(1));
+  const int far = QApplication::startDragDistance() + 1;
+  const quint64 late = static_cast<quint64>(QApplication::doubleClickInterval()) + 1;
+  struct Miss {
+    const char* what;
+    QPoint at;
+    quint64 after;
+  };
+  for (const Miss& miss : {Miss{"late", point, late}, Miss{"far", point + QPoint(far, 0), 1}}) {
+    SCOPED_TRACE(miss.what);
+    view.setDocument(make({"first one", "a short paragraph", "the last"}));
+    DoubleClick(view.viewport(), point, time);
+    ASSERT_TRUE(view.hasSelection()) << "a word";
+    ASSERT_NE(view.selectedText(), QStringLiteral("a short paragraph"));
+    SendMouse(view.viewport(), QEvent::MouseButtonPress, miss.at, {}, time + 100 + miss.after);
+    SendMouse(view.viewport(), QEvent::MouseButtonRelease, miss.at, {}, time + 110 + miss.after);
+    time += 10000;
+    EXPECT_FALSE(view.hasSelection()) << view.selectedText().toStdString();
+  }
+}
+
+TEST_F(RichTextViewTest, DragAfterDoubleOrTripleClickExtendsByWholeUnits) {
+  view.setDocument(Lines(4, "alpha beta "));
+  QWidget* port = view.viewport();
+  const QFontMetrics metrics(view.fontForStyle(0));
+  const int inBeta = RichTextView::kTextMargin + metrics.horizontalAdvance(QStringLiteral("alpha be"));
+  const int inAlpha = RichTextView::kTextMargin + metrics.horizontalAdvance(QStringLiteral("al"));
+  // The second press of a double click, held and dragged.
+  SendMouse(port, QEvent::MouseButtonPress, {inBeta, LineY(1)}, {}, 1000);
+  SendMouse(port, QEvent::MouseButtonRelease, {inBeta, LineY(1)}, {}, 1010);
+  SendMouse(port, QEvent::MouseButtonPress, {inBeta, LineY(1)}, {}, 1100);
+  SendMouse(port, QEvent::MouseButtonDblClick, {inBeta, LineY(1)}, {}, 1100);
+  SendMouse(port, QEvent::MouseMove, {inAlpha, LineY(2)});
+  EXPECT_EQ(view.selectedText(), QStringLiteral("beta 1\nalpha"));
+  SendMouse(port, QEvent::MouseMove, {inAlpha, LineY(1)});
+  EXPECT_EQ(view.selectedText(), QStringLiteral("alpha beta"));
+  SendMouse(port, QEvent::MouseButtonRelease, {inAlpha, LineY(1)}, {}, 1200);
+  // And a triple click's third press, dragged up.
+  SendMouse(port, QEvent::MouseButtonPress, {inBeta, LineY(2)}, {}, 5000);
+  SendMouse(port, QEvent::MouseButtonRelease, {inBeta, LineY(2)}, {}, 5010);
+  SendMouse(port, QEvent::MouseButtonPress, {inBeta, LineY(2)}, {}, 5100);
+  SendMouse(port, QEvent::MouseButtonDblClick, {inBeta, LineY(2)}, {}, 5100);
+  SendMouse(port, QEvent::MouseButtonRelease, {inBeta, LineY(2)}, {}, 5110);
+  SendMouse(port, QEvent::MouseButtonPress, {inBeta, LineY(2)}, {}, 5200);
+  SendMouse(port, QEvent::MouseMove, {inBeta, LineY(1)});
+  EXPECT_EQ(view.selectedText(), QStringLiteral("alpha beta 1\nalpha beta 2"));
+  SendMouse(port, QEvent::MouseButtonRelease, {inBeta, LineY(1)}, {}, 5300);
 }
 
 TEST_F(RichTextViewTest, DraggingPastTheEdgeScrolls) {

@@ -177,4 +177,26 @@ std::unique_ptr<QMimeData> ExportSelection(const rtf::Document& document, rtf::T
   return mime;
 }
 
+PlainSelectionMimeData::PlainSelectionMimeData(const rtf::Document& document, rtf::TextPos from, rtf::TextPos to)
+    : document_(&document), from_(from), to_(to) {}
+
+void PlainSelectionMimeData::detach() {
+  text();
+  document_ = nullptr;
+}
+
+QStringList PlainSelectionMimeData::formats() const { return {QStringLiteral("text/plain")}; }
+
+bool PlainSelectionMimeData::hasFormat(const QString& type) const { return type == QStringLiteral("text/plain"); }
+
+QVariant PlainSelectionMimeData::retrieveData(const QString& type, QMetaType) const {
+  if (type != QStringLiteral("text/plain")) return {};
+  return text();
+}
+
+const QByteArray& PlainSelectionMimeData::text() const {
+  if (!text_) text_ = document_ != nullptr ? PlainTextUtf8(*document_, from_, to_) : QByteArray();
+  return *text_;
+}
+
 }  // namespace ravenlog::view

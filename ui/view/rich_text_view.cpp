@@ -10,6 +10,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTextLayout>
 #include <QWheelEvent>
@@ -17,6 +18,7 @@
 #include <cmath>
 #include <optional>
 #include <tuple>
+#include <utility>
 
 #include "rtf/reader.h"
 #include "rtf/writer.h"
@@ -39,6 +41,15 @@ constexpr int kAutoScrollMs = 40;
 class RichTextView::Private {
  public:
   explicit Private(RichTextView* view) : q(view), layoutCache(document, styles) {}
+  ~Private() { letGoOfOffered(); }
+
+  // What a drag extends the selection by: characters, or after a double or triple click the
+  // words or paragraphs it started with.
+  enum class Unit { Character, Word, Paragraph };
+  struct Click {
+    QPoint point;
+    quint64 time = 0;
+  };
 
   RichTextView* q;
   rtf::Document document;
@@ -51,7 +62,14 @@ class RichTextView::Private {
   rtf::TextPos cursor;
   std::optional<qreal> goalX;  // kept while the caret moves up and down
   bool dragging = false;
+  Unit unit = Unit::Character;
+  rtf::TextPos unitFrom, unitTo;     // the word or paragraph a drag by units started from
+  std::optional<Click> doubleClick;  // the last double click, to tell a triple one
   QPoint lastMouse;
+  // The user is making a selection; it is offered to the sink when finished.
+  bool selectionPending = false;
+  SelectionSink sink;
+  QPointer<view::PlainSelectionMimeData> offered;  // the last offered, while someone holds it
   QBasicTimer autoScroll;
   bool settingBar = false;
 
@@ -70,6 +88,7 @@ class RichTextView::Private {
   view::TextWindow window() const { return {top, viewport()->height(), kMargin}; }
 
   void setDocument(rtf::Document doc) {
+    letGoOfOffered();
     document = std::move(doc);
     layoutCache.reset();
     anchor = cursor = {};
@@ -115,16 +134,68 @@ class RichTextView::Private {
 
   void moveCursor(rtf::TextPos pos, bool keepGoal = false) {
     cursor = view::ClampPos(document, pos);
+    selectionPending = true;
     if (!keepGoal) goalX.reset();
     if (const auto showing = view::TopShowing(layouts(), window(), cursor)) setTop(*showing);
     selectionChanged();
   }
 
-  void selectWordAt(rtf::TextPos pos) {
+  std::pair<rtf::TextPos, rtf::TextPos> unitAt(rtf::TextPos pos) {
+    switch (unit) {
+      case Unit::Word: return view::WordAt(layouts(), pos);
+      case Unit::Paragraph:
+        return {{pos.paragraph, 0}, {pos.paragraph, document.paragraphText(pos.paragraph).size()}};
+      default: return {pos, pos};
+    }
+  }
+
+  // Selects the word or paragraph at pos, as the start of a drag by that unit.
+  void selectUnitAt(rtf::TextPos pos, Unit by) {
     if (count() == 0) return;
-    std::tie(anchor, cursor) = view::WordAt(layouts(), pos);
+    unit = by;
+    std::tie(unitFrom, unitTo) = unitAt(pos);
+    anchor = unitFrom;
+    cursor = unitTo;
     goalX.reset();
+    dragging = true;
+    selectionPending = true;
     selectionChanged();
+  }
+
+  // The free end of a drag at a viewport point; by units, the first word or paragraph stays
+  // selected whichever way the drag goes.
+  void dragTo(QPoint point) {
+    const rtf::TextPos pos = posAt(point);
+    if (unit == Unit::Character || count() == 0) {
+      cursor = pos;
+    } else {
+      const auto [from, to] = unitAt(pos);
+      anchor = from < unitFrom ? unitTo : unitFrom;
+      cursor = from < unitFrom ? from : std::max(to, unitTo);
+    }
+    selectionChanged();
+  }
+
+  // Hands a finished selection to the sink; an empty one leaves the last offer where it is, as
+  // the primary selection stays until something else is selected.
+  void finishSelection() {
+    if (!selectionPending) return;
+    selectionPending = false;
+    if (anchor == cursor) return;
+    auto mime = std::make_unique<view::PlainSelectionMimeData>(document, std::min(anchor, cursor),
+                                                               std::max(anchor, cursor));
+    offered = mime.get();
+    if (sink) {
+      sink(std::move(mime));
+    } else if (QClipboard* clipboard = QGuiApplication::clipboard(); clipboard->supportsSelection()) {
+      clipboard->setMimeData(mime.release(), QClipboard::Selection);
+    }
+  }
+
+  // The offered text refers to the document; before that changes or goes, the text is made.
+  void letGoOfOffered() {
+    if (offered) offered->detach();
+    offered.clear();
   }
 
   void selectionChanged() {
@@ -196,7 +267,11 @@ RichTextView::RichTextView(QWidget* parent) : QAbstractScrollArea(parent), d_(st
   d_->selectAllAction = new QAction(QStringLiteral("Выделить всё"), this);
   d_->selectAllAction->setShortcut(QKeySequence::SelectAll);
   d_->selectAllAction->setShortcutContext(Qt::WidgetShortcut);
-  connect(d_->selectAllAction, &QAction::triggered, this, &RichTextView::selectAll);
+  connect(d_->selectAllAction, &QAction::triggered, this, [this] {
+    selectAll();
+    d_->selectionPending = true;
+    d_->finishSelection();
+  });
   addAction(d_->copyAction);
   addAction(d_->selectAllAction);
 
@@ -291,6 +366,8 @@ std::size_t RichTextView::memoryBytes() const {
 QAction* RichTextView::copyAction() const { return d_->copyAction; }
 QAction* RichTextView::selectAllAction() const { return d_->selectAllAction; }
 
+void RichTextView::setSelectionSink(SelectionSink sink) { d_->sink = std::move(sink); }
+
 std::unique_ptr<QMenu> RichTextView::createContextMenu() {
   auto menu = std::make_unique<QMenu>(this);
   d_->copyAction->setEnabled(hasSelection());
@@ -327,6 +404,7 @@ void RichTextView::keyPressEvent(QKeyEvent* event) {
   }
   if (event == QKeySequence::SelectAll) {
     selectAll();
+    d_->selectionPending = true;
     return;
   }
   const bool shift = event->modifiers() & Qt::ShiftModifier;
@@ -381,17 +459,35 @@ void RichTextView::keyPressEvent(QKeyEvent* event) {
   }
 }
 
+void RichTextView::keyReleaseEvent(QKeyEvent* event) {
+  // Held keys repeat; the selection is finished when the key comes up, and a drag's at its end.
+  if (!event->isAutoRepeat() && !d_->dragging) d_->finishSelection();
+  QAbstractScrollArea::keyReleaseEvent(event);
+}
+
 void RichTextView::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) {
     QAbstractScrollArea::mousePressEvent(event);
     return;
   }
-  const rtf::TextPos pos = d_->posAt(event->position().toPoint());
-  if (!(event->modifiers() & Qt::ShiftModifier)) d_->anchor = pos;
+  const QPoint point = event->position().toPoint();
+  const rtf::TextPos pos = d_->posAt(point);
+  const bool shift = event->modifiers() & Qt::ShiftModifier;
+  // A third press soon after a double click and near it, as Qt's own text widgets tell it.
+  const std::optional<Private::Click> doubleClick = std::exchange(d_->doubleClick, std::nullopt);
+  d_->lastMouse = point;
+  if (!shift && doubleClick &&
+      event->timestamp() - doubleClick->time < static_cast<quint64>(QApplication::doubleClickInterval()) &&
+      (point - doubleClick->point).manhattanLength() < QApplication::startDragDistance()) {
+    d_->selectUnitAt(pos, Private::Unit::Paragraph);
+    return;
+  }
+  if (!shift) d_->anchor = pos;
   d_->cursor = pos;
   d_->goalX.reset();
+  d_->unit = Private::Unit::Character;
   d_->dragging = true;
-  d_->lastMouse = event->position().toPoint();
+  d_->selectionPending = true;
   d_->selectionChanged();
 }
 
@@ -404,22 +500,23 @@ void RichTextView::mouseMoveEvent(QMouseEvent* event) {
   } else {
     d_->autoScroll.stop();
   }
-  d_->cursor = d_->posAt(d_->lastMouse);
-  d_->selectionChanged();
+  d_->dragTo(d_->lastMouse);
 }
 
 void RichTextView::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) {
     d_->dragging = false;
     d_->autoScroll.stop();
+    d_->finishSelection();
   }
   QAbstractScrollArea::mouseReleaseEvent(event);
 }
 
 void RichTextView::mouseDoubleClickEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
-  d_->selectWordAt(d_->posAt(event->position().toPoint()));
-  d_->dragging = false;
+  d_->lastMouse = event->position().toPoint();
+  d_->doubleClick = Private::Click{d_->lastMouse, event->timestamp()};
+  d_->selectUnitAt(d_->posAt(d_->lastMouse), Private::Unit::Word);
 }
 
 void RichTextView::wheelEvent(QWheelEvent* event) {
@@ -455,8 +552,7 @@ void RichTextView::timerEvent(QTimerEvent* event) {
   const int beyond = y < 0 ? y : y - height + 1;
   d_->scrollBy(static_cast<long long>(std::clamp(beyond, -height, height)) +
                (beyond < 0 ? -d_->styles.lineStep() : d_->styles.lineStep()) / 2);
-  d_->cursor = d_->posAt(d_->lastMouse);
-  d_->selectionChanged();
+  d_->dragTo(d_->lastMouse);
 }
 
 void RichTextView::scrollContentsBy(int, int) {

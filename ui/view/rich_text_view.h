@@ -3,6 +3,7 @@
 #include <QAbstractScrollArea>
 #include <QFont>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -11,6 +12,7 @@
 
 class QAction;
 class QMenu;
+class QMimeData;
 
 namespace ravenlog {
 
@@ -60,6 +62,12 @@ class RichTextView : public QAbstractScrollArea {
   // The context menu: "Копировать" and "Выделить всё". The caller owns it.
   std::unique_ptr<QMenu> createContextMenu();
 
+  // Takes the text of every selection the user finishes (a drag released, a double or triple
+  // click, Shift+click, Shift+keys, select all): by default the primary selection, where the
+  // platform has one. An empty sink brings the default back.
+  using SelectionSink = std::function<void(std::unique_ptr<QMimeData>)>;
+  void setSelectionSink(SelectionSink sink);
+
  signals:
   // Fires whenever the content changes.
   void contentChanged();
@@ -69,6 +77,7 @@ class RichTextView : public QAbstractScrollArea {
   void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
