@@ -23,11 +23,13 @@ struct State {
   int fontNumber = -1;          // the \f number; -1 until one is chosen: the default font
   std::uint32_t fontsSeen = 0;  // Reader::fontsChanges_ when style.font and bytes were looked up
   const TextByteTable* bytes = nullptr;
+  CodePage page = CodePage::Cp1252;  // of bytes, for the lead bytes of a two-byte page
   std::uint32_t uc = 1;
   Dest dest = Dest::Text;
+  bool upr = false;  // skipping the ANSI half of \upr: its \ud half is shown
 };
 
-constexpr std::size_t kMaxDepth = 1024;         // deeper groups are counted, not stacked
+constexpr std::size_t kMaxDepth = 1024;         // deeper groups keep only their destination
 constexpr std::int64_t kMaxParam = 2147483647;  // numeric parameters saturate here
 constexpr int kMinFontSize = 2;
 constexpr int kMaxFontSize = 3276;
@@ -91,13 +93,14 @@ class Reader {
           ++p_;  // line breaks of the file are not text
           break;
         default:
-          if (st_->dest == Dest::Text && pendingSkip_ == 0 && pendingHigh_ == 0) {
+          if (st_->dest == Dest::Text && pendingSkip_ == 0 && pendingHigh_ == 0 && pendingLead_ == 0) {
             fastText();
           } else {
             slowText();
           }
       }
     }
+    flushLead();
     fonts_.endEntry(builder_);
     flushHighSurrogate();
     return builder_.finish();
@@ -140,13 +143,30 @@ class Reader {
     }
   }
 
+  // A lead byte of a two-byte page that met no trail byte: U+FFFD.
+  void flushLead() {
+    if (pendingLead_ == 0) return;
+    pendingLead_ = 0;
+    put(0xFFFD);
+  }
+
   void putChar(char32_t cp) {
+    flushLead();
     flushHighSurrogate();
     put(cp);
   }
 
-  // A byte of text, raw or from \'hh, in the code page of the current font.
+  // A byte of text, raw, from \'hh or escaped (\\, \{, \}), in the code page of the current font.
   void putByte(unsigned char b) {
+    if (pendingLead_ != 0) {
+      const unsigned char lead = pendingLead_;
+      pendingLead_ = 0;
+      if (const char32_t cp = DecodePair(leadPage_, lead, b); cp != 0) {
+        put(cp);
+        return;
+      }
+      put(0xFFFD);  // and the byte is read afresh
+    }
     flushHighSurrogate();
     if (b < 0x80) {
       if (!IsHiddenControl(b)) put(b);
@@ -154,8 +174,15 @@ class Reader {
     }
     refreshFont();
     const TextByteTable* table = st_->bytes;
+    CodePage page = st_->page;
     if (st_->dest == Dest::FontTable) {
-      table = &TextBytes(CodePageOfCharset(fonts_.entryCharset(), docPage_));
+      page = CodePageOfCharset(fonts_.entryCharset(), docPage_);
+      table = &TextBytes(page);
+    }
+    if (table != &SymbolTextBytes(docPage_) && IsLeadByte(page, b)) {
+      pendingLead_ = b;
+      leadPage_ = page;
+      return;
     }
     const std::uint32_t e = (*table)[b];
     // Decode the table's UTF-8 back to a code point: this path is for rare bytes only.
@@ -167,6 +194,7 @@ class Reader {
   }
 
   void endParagraph() {
+    flushLead();
     flushHighSurrogate();
     builder_.endParagraph();
   }
@@ -197,8 +225,11 @@ class Reader {
       if (p < stop) break;
     }
     p_ = p;
-    // A raw control byte (CR, LF, NUL, DEL, ...) shows nothing.
-    if (p_ < end_ && *p_ != '\\' && *p_ != '{' && *p_ != '}') ++p_;
+    if (p_ >= end_ || *p_ == '\\' || *p_ == '{' || *p_ == '}') return;
+    // The lead byte of a two-byte character waits for its trail; a raw control byte (CR, LF,
+    // NUL, DEL, ...) shows nothing.
+    const unsigned char c = *p_++;
+    if (c >= 0x80) putByte(c);
   }
 
   // One byte of text outside the hot loop: other destinations, or characters skipped after \u.
@@ -233,11 +264,16 @@ class Reader {
   // ---- groups ------------------------------------------------------------------------------
 
   void pushGroup() {
+    flushLead();
     pendingSkip_ = 0;
     groupStart_ = true;
     starred_ = false;
     if (stack_.size() >= kMaxDepth) {
-      ++overflow_;
+      // Too deep to stack whole: each group keeps only its destination, which comes back when
+      // it closes, and the rest of the state comes back when the outermost of them closes, so
+      // nothing inside can change what follows.
+      if (overflow_.empty()) overflowSaved_ = *st_;
+      overflow_.push_back(OverflowEntry{st_->dest, st_->upr});
       return;
     }
     stack_.push_back(*st_);
@@ -245,11 +281,16 @@ class Reader {
   }
 
   void popGroup() {
+    flushLead();
     pendingSkip_ = 0;
     groupStart_ = false;
     starred_ = false;
-    if (overflow_ > 0) {
-      --overflow_;
+    if (!overflow_.empty()) {
+      st_->dest = overflow_.back().dest;
+      st_->upr = overflow_.back().upr;
+      overflow_.pop_back();
+      if (overflow_.empty()) *st_ = overflowSaved_;
+      styleDirty_ = true;
       return;
     }
     if (stack_.size() <= 1) return;  // a '}' without its '{'
@@ -304,7 +345,8 @@ class Reader {
         if (st_->dest == Dest::Text) endParagraph();
         break;
       case '\t': putChar('\t'); break;
-      default:  // \- (optional hyphen), \:, \| and unknown symbols show nothing
+      case '-': putChar(0x00AD); break;  // optional hyphen: a soft hyphen
+      default:                           // \:, \| and unknown symbols show nothing
         break;
     }
   }
@@ -349,6 +391,7 @@ class Reader {
     if (p_ < end_ && *p_ == ' ') ++p_;
     const int param = static_cast<int>(negative ? -value : value);
 
+    flushLead();
     const WordDef* def = FindControlWord(name);
     if (starred_) {
       // \*\word: skip the group unless the word is one this reader knows as harmless.
@@ -366,7 +409,13 @@ class Reader {
       skipBinary(hasParam ? param : 0);
       return;
     }
-    if (st_->dest == Dest::Skip) return;
+    if (st_->dest == Dest::Skip) {
+      if (def->op == Op::Ud && st_->upr) {
+        st_->dest = Dest::Text;
+        st_->upr = false;
+      }
+      return;
+    }
     if (pendingSkip_ > 0) {
       --pendingSkip_;
       return;
@@ -392,7 +441,14 @@ class Reader {
       case Op::Pard:
         if (st_->dest == Dest::FontTable) leaveFontTable();
         break;
-      case Op::Known: break;
+      case Op::Known:
+      case Op::Ud: break;
+      case Op::Upr:
+        if (st_->dest == Dest::Text) {
+          st_->dest = Dest::Skip;
+          st_->upr = true;
+        }
+        break;
       case Op::Char: putChar(def.value); break;
       case Op::Tab: putChar('\t'); break;
       case Op::Bold:
@@ -442,11 +498,12 @@ class Reader {
         break;
       case Op::Bin: break;  // handled before
       case Op::AnsiCpg:
-        docPage_ = hasParam && param == 1251 ? CodePage::Cp1251 : CodePage::Cp1252;
+        // A code page this reader does not know (0, 65001, ...) reads as Windows-1252.
+        docPage_ = CodePageOfNumber(hasParam ? param : 0).value_or(CodePage::Cp1252);
         resolveFonts();
         break;
       case Op::Ansi:
-        docPage_ = CodePage::Cp1252;
+        docPage_ = CodePageOfNumber(static_cast<int>(def.value)).value_or(CodePage::Cp1252);
         resolveFonts();
         break;
       case Op::DefaultFont:
@@ -483,6 +540,7 @@ class Reader {
   }
 
   void unicode(int param) {
+    flushLead();
     const int v = param < 0 ? param + 65536 : param;
     pendingSkip_ = st_->uc;
     if (st_->dest == Dest::Skip || st_->dest == Dest::ColourTable) return;
@@ -519,8 +577,8 @@ class Reader {
     s.fontsSeen = fontsChanges_;
     const auto [index, charset] = fonts_.resolve(s.fontNumber);
     s.style.font = index;
-    s.bytes =
-        charset == kSymbolCharset ? &SymbolTextBytes(docPage_) : &TextBytes(CodePageOfCharset(charset, docPage_));
+    s.page = CodePageOfCharset(charset, docPage_);
+    s.bytes = charset == kSymbolCharset ? &SymbolTextBytes(docPage_) : &TextBytes(s.page);
   }
 
   // The font table or the code page changed: every state's font is looked up again when it is
@@ -542,12 +600,19 @@ class Reader {
 
   std::vector<State> stack_;
   State* st_ = nullptr;
-  std::size_t overflow_ = 0;
+  struct OverflowEntry {
+    Dest dest;
+    bool upr;
+  };
+  std::vector<OverflowEntry> overflow_;  // the groups deeper than kMaxDepth, outermost first
+  State overflowSaved_;                  // the state where the first of them opened
   CodePage docPage_ = CodePage::Cp1252;
   std::uint32_t pendingSkip_ = 0;  // characters still to skip after \u
   bool groupStart_ = false;        // nothing but CR/LF since the last '{'
   bool starred_ = false;           // \* at a group's start, waiting for its control word
   char32_t pendingHigh_ = 0;
+  unsigned char pendingLead_ = 0;  // a lead byte waiting for its trail byte
+  CodePage leadPage_ = CodePage::Cp1252;
 
   int footnotes_ = 0;
   FontTable fonts_;
