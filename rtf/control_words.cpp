@@ -71,7 +71,8 @@ constexpr WordDef kWords[] = {
     {"nonesttables", Op::Skip},  // the text of nested tables again, for readers without them
     {"stylesheet", Op::Skip},
     {"pict", Op::Skip},
-    {"fldinst", Op::Skip},
+    {"field", Op::Field},
+    {"fldinst", Op::FieldInst},
     {"header", Op::Skip},
     {"headerl", Op::Skip},
     {"headerr", Op::Skip},

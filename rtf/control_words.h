@@ -40,6 +40,8 @@ enum class Op : std::uint8_t {
   Known,         // understood and of no effect here; not skipped when starred
   Upr,           // \upr{ANSI text}{\*\ud{Unicode text}}: the ANSI half is skipped
   Ud,            // the Unicode half of \upr, shown
+  Field,         // \field: a SYMBOL field without a result shows its character
+  FieldInst,     // the field's instruction: not shown
 };
 
 struct WordDef {

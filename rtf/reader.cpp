@@ -16,7 +16,8 @@
 namespace ravenlog::rtf {
 namespace {
 
-enum class Dest : std::uint8_t { Text, Skip, FontTable, ColourTable };
+// FieldInst: a field's instruction, kept for SYMBOL fields without a result.
+enum class Dest : std::uint8_t { Text, Skip, FontTable, ColourTable, FieldInst };
 
 struct State {
   CharStyle style;
@@ -120,6 +121,7 @@ class Reader {
   }
 
   void writeText(char32_t cp) {
+    fieldText_ = true;
     ensureStyle();
     char bytes[4];
     builder_.append(std::string_view(bytes, static_cast<std::size_t>(EncodeUtf8(cp, bytes))), style_);
@@ -139,6 +141,9 @@ class Reader {
         if (cp != 0) writeText(cp);
         break;
       case Dest::FontTable: fonts_.appendToName(cp); break;
+      case Dest::FieldInst:
+        if (cp < 0x80 && fieldInst_.size() < kMaxFieldInst) fieldInst_ += static_cast<char>(cp);
+        break;
       default: break;
     }
   }
@@ -204,6 +209,7 @@ class Reader {
   void fastText() {
     groupStart_ = false;
     starred_ = false;
+    fieldText_ = true;
     ensureStyle();
     const TextByteTable& table = *st_->bytes;
     const unsigned char* p = p_;
@@ -304,6 +310,29 @@ class Reader {
       resolveFonts();
     }
     styleDirty_ = true;
+    if (fieldDepth_ > stack_.size()) endField();
+  }
+
+  // A SYMBOL field whose result shows nothing shows the character its number names (in the
+  // font's byte range, or as a code point).
+  void endField() {
+    fieldDepth_ = 0;
+    if (fieldText_) return;
+    const std::string_view inst(fieldInst_);
+    std::size_t i = inst.find_first_not_of(' ');
+    if (i == std::string_view::npos || inst.substr(i, 7) != "SYMBOL ") return;
+    i = inst.find_first_not_of(' ', i + 7);
+    std::uint32_t n = 0;
+    for (; i < inst.size() && IsDigit(static_cast<unsigned char>(inst[i])) && n <= 0xFFFF; ++i) {
+      n = n * 10 + static_cast<std::uint32_t>(inst[i] - '0');
+    }
+    if (n == 0 || n > 0xFFFF) return;
+    if (n >= 0xF000 && n <= 0xF0FF) n -= 0xF000;  // a symbol font's private-use alias of a byte
+    const char32_t cp =
+        n < 0x100 ? DecodeByte(IsTwoByte(docPage_) ? CodePage::Cp1252 : docPage_, static_cast<unsigned char>(n))
+                  : static_cast<char32_t>(n);
+    if (IsHiddenControl(cp) || (cp >= 0xD800 && cp <= 0xDFFF)) return;
+    putChar(cp);
   }
 
   // ---- control words and symbols -----------------------------------------------------------
@@ -409,7 +438,7 @@ class Reader {
       skipBinary(hasParam ? param : 0);
       return;
     }
-    if (st_->dest == Dest::Skip) {
+    if (st_->dest == Dest::Skip || st_->dest == Dest::FieldInst) {
       if (def->op == Op::Ud && st_->upr) {
         st_->dest = Dest::Text;
         st_->upr = false;
@@ -519,6 +548,22 @@ class Reader {
         colours_.clear();
         break;
       case Op::Skip: st_->dest = Dest::Skip; break;
+      case Op::Field:
+        // Not while overflowing: the field's group could not be told from the one it closes.
+        if (st_->dest == Dest::Text && overflow_.empty()) {
+          fieldDepth_ = stack_.size();
+          fieldText_ = false;
+          fieldInst_.clear();
+        }
+        break;
+      case Op::FieldInst:
+        if (st_->dest == Dest::Text && fieldDepth_ != 0) {
+          st_->dest = Dest::FieldInst;
+          fieldInst_.clear();
+        } else {
+          st_->dest = Dest::Skip;
+        }
+        break;
       case Op::Red:
         if (st_->dest == Dest::ColourTable) colours_.setRed(hasParam ? param : 0);
         break;
@@ -613,6 +658,11 @@ class Reader {
   char32_t pendingHigh_ = 0;
   unsigned char pendingLead_ = 0;  // a lead byte waiting for its trail byte
   CodePage leadPage_ = CodePage::Cp1252;
+
+  static constexpr std::size_t kMaxFieldInst = 64;  // enough for "SYMBOL 12345"
+  std::size_t fieldDepth_ = 0;                      // the group depth of the field being read; 0: none
+  bool fieldText_ = false;                          // text shown since the field began
+  std::string fieldInst_;                           // the start of its instruction
 
   int footnotes_ = 0;
   FontTable fonts_;

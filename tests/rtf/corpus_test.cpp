@@ -28,7 +28,6 @@ const std::map<std::string, std::string, std::less<>> kExceptions = {
     {"RtfPipe__RtfParserTest_fail_0", "not RTF: LibreOffice shows the source as plain text"},
     {"RtfPipe__RtfParserTest_fail_5", "not RTF: LibreOffice shows the source as plain text"},
     {"RtfPipe__RtfParserTest_fail_6", "not RTF: LibreOffice shows the source as plain text"},
-    {"unrtf__symbol", "SYMBOL fields without results: LibreOffice computes them from the instruction"},
 };
 
 // The true text of files LibreOffice reads wrongly or not at all.

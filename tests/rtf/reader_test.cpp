@@ -225,6 +225,10 @@ const TextCase kTextCases[] = {
     {"ColourTableDoesNotShow", R"({\rtf1{\colortbl;\red1\green2\blue3;}x})", "x"},
     {"NestedTableFallbackSkipped",
      R"({\rtf1 a\itap2 b\nestcell{\*\nesttableprops\nestrow}{\nonesttables\par b\par}c})", "ab\nc"},
+    {"SymbolFieldWithoutResult",
+     R"({\rtf1 a{\field{\*\fldinst SYMBOL 97 \\f "Symbol" \\s 12}{\fldrslt }}b{\field{\*\fldinst  SYMBOL 61472 \\f )"
+     R"("Wingdings"}{\fldrslt\f3}}c{\field{\*\fldinst SYMBOL 98}{\fldrslt x}}{\field{\*\fldinst PAGE}{\fldrslt }}d})",
+     "aab cxd"},
     {"UprShowsItsUnicodeHalf", R"({\rtf1 a{\upr{\fs20 ansi}{\*\ud{\fs20 \u1103?}}}b})", "aяb"},
 };
 
