@@ -150,7 +150,10 @@ class Reader {
 
   // A lead byte of a two-byte page that met no trail byte: U+FFFD.
   void flushLead() {
-    if (pendingLead_ == 0) return;
+    if (pendingLead_ != 0) [[unlikely]]
+      putLoneLead();
+  }
+  [[gnu::noinline]] void putLoneLead() {
     pendingLead_ = 0;
     put(0xFFFD);
   }
@@ -315,7 +318,7 @@ class Reader {
 
   // A SYMBOL field whose result shows nothing shows the character its number names (in the
   // font's byte range, or as a code point).
-  void endField() {
+  [[gnu::noinline]] void endField() {
     fieldDepth_ = 0;
     if (fieldText_) return;
     const std::string_view inst(fieldInst_);
@@ -645,12 +648,6 @@ class Reader {
 
   std::vector<State> stack_;
   State* st_ = nullptr;
-  struct OverflowEntry {
-    Dest dest;
-    bool upr;
-  };
-  std::vector<OverflowEntry> overflow_;  // the groups deeper than kMaxDepth, outermost first
-  State overflowSaved_;                  // the state where the first of them opened
   CodePage docPage_ = CodePage::Cp1252;
   std::uint32_t pendingSkip_ = 0;  // characters still to skip after \u
   bool groupStart_ = false;        // nothing but CR/LF since the last '{'
@@ -659,11 +656,6 @@ class Reader {
   unsigned char pendingLead_ = 0;  // a lead byte waiting for its trail byte
   CodePage leadPage_ = CodePage::Cp1252;
 
-  static constexpr std::size_t kMaxFieldInst = 64;  // enough for "SYMBOL 12345"
-  std::size_t fieldDepth_ = 0;                      // the group depth of the field being read; 0: none
-  bool fieldText_ = false;                          // text shown since the field began
-  std::string fieldInst_;                           // the start of its instruction
-
   int footnotes_ = 0;
   FontTable fonts_;
   std::uint32_t fontsChanges_ = 0;
@@ -671,6 +663,18 @@ class Reader {
 
   StyleId style_ = 0;  // the interned style of st_->style while !styleDirty_
   bool styleDirty_ = true;
+
+  struct OverflowEntry {
+    Dest dest;
+    bool upr;
+  };
+  std::vector<OverflowEntry> overflow_;  // the groups deeper than kMaxDepth, outermost first
+  State overflowSaved_;                  // the state where the first of them opened
+
+  static constexpr std::size_t kMaxFieldInst = 64;  // enough for "SYMBOL 12345"
+  std::size_t fieldDepth_ = 0;                      // the group depth of the field being read; 0: none
+  bool fieldText_ = false;                          // text shown since the field began
+  std::string fieldInst_;                           // the start of its instruction
 };
 
 }  // namespace
