@@ -282,7 +282,10 @@ class Reader {
       // it closes, and the rest of the state comes back when the outermost of them closes, so
       // nothing inside can change what follows.
       if (overflow_.empty()) overflowSaved_ = *st_;
-      overflow_.push_back(OverflowEntry{st_->dest, st_->upr});
+      if (overflow_.empty() || overflow_.back().dest != st_->dest || overflow_.back().upr != st_->upr) {
+        overflow_.push_back(OverflowEntry{st_->dest, st_->upr, 0});
+      }
+      ++overflow_.back().groups;
       return;
     }
     stack_.push_back(*st_);
@@ -297,7 +300,7 @@ class Reader {
     if (!overflow_.empty()) {
       st_->dest = overflow_.back().dest;
       st_->upr = overflow_.back().upr;
-      overflow_.pop_back();
+      if (--overflow_.back().groups == 0) overflow_.pop_back();
       if (overflow_.empty()) *st_ = overflowSaved_;
       styleDirty_ = true;
       return;
@@ -664,12 +667,15 @@ class Reader {
   StyleId style_ = 0;  // the interned style of st_->style while !styleDirty_
   bool styleDirty_ = true;
 
+  // The groups deeper than kMaxDepth, outermost first: the destination each opened in, one entry
+  // for a run of groups that opened in the same one.
   struct OverflowEntry {
     Dest dest;
     bool upr;
+    std::size_t groups;
   };
-  std::vector<OverflowEntry> overflow_;  // the groups deeper than kMaxDepth, outermost first
-  State overflowSaved_;                  // the state where the first of them opened
+  std::vector<OverflowEntry> overflow_;
+  State overflowSaved_;  // the state where the first of them opened
 
   static constexpr std::size_t kMaxFieldInst = 64;  // enough for "SYMBOL 12345"
   std::size_t fieldDepth_ = 0;                      // the group depth of the field being read; 0: none
