@@ -121,7 +121,6 @@ class Reader {
   }
 
   void writeText(char32_t cp) {
-    fieldText_ = true;
     ensureStyle();
     char bytes[4];
     builder_.append(std::string_view(bytes, static_cast<std::size_t>(EncodeUtf8(cp, bytes))), style_);
@@ -212,7 +211,6 @@ class Reader {
   void fastText() {
     groupStart_ = false;
     starred_ = false;
-    fieldText_ = true;
     ensureStyle();
     const TextByteTable& table = *st_->bytes;
     const unsigned char* p = p_;
@@ -323,7 +321,7 @@ class Reader {
   // font's byte range, or as a code point).
   [[gnu::noinline]] void endField() {
     fieldDepth_ = 0;
-    if (fieldText_) return;
+    if (builder_.textSize() != fieldTextStart_) return;
     const std::string_view inst(fieldInst_);
     std::size_t i = inst.find_first_not_of(' ');
     if (i == std::string_view::npos || inst.substr(i, 7) != "SYMBOL ") return;
@@ -426,7 +424,6 @@ class Reader {
     if (p_ < end_ && *p_ == ' ') ++p_;
     const int param = static_cast<int>(negative ? -value : value);
 
-    flushLead();
     const WordDef* def = FindControlWord(name);
     if (starred_) {
       // \*\word: skip the group unless the word is one this reader knows as harmless.
@@ -558,7 +555,7 @@ class Reader {
         // Not while overflowing: the field's group could not be told from the one it closes.
         if (st_->dest == Dest::Text && overflow_.empty()) {
           fieldDepth_ = stack_.size();
-          fieldText_ = false;
+          fieldTextStart_ = builder_.textSize();
           fieldInst_.clear();
         }
         break;
@@ -679,7 +676,7 @@ class Reader {
 
   static constexpr std::size_t kMaxFieldInst = 64;  // enough for "SYMBOL 12345"
   std::size_t fieldDepth_ = 0;                      // the group depth of the field being read; 0: none
-  bool fieldText_ = false;                          // text shown since the field began
+  std::size_t fieldTextStart_ = 0;                  // the size of the text when it began
   std::string fieldInst_;                           // the start of its instruction
 };
 
