@@ -1,67 +1,105 @@
 #include "common/codepage.h"
 
 #include <array>
+#include <memory>
 
 #include "common/utf8.h"
 
 namespace ravenlog {
 namespace {
 
-// Code points of the bytes 0x80 to 0xFF; U+FFFD where the code page defines nothing. Eight a row,
-// as code-page charts show them.
-// clang-format off
-constexpr std::array<char16_t, 128> kCp1251High{{
-    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F,
-    0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0xFFFD, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F,
-    0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6, 0x00A7,
-    0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407,
-    0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7,
-    0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457,
-    0x0410, 0x0411, 0x0412, 0x0413, 0x0414, 0x0415, 0x0416, 0x0417,
-    0x0418, 0x0419, 0x041A, 0x041B, 0x041C, 0x041D, 0x041E, 0x041F,
-    0x0420, 0x0421, 0x0422, 0x0423, 0x0424, 0x0425, 0x0426, 0x0427,
-    0x0428, 0x0429, 0x042A, 0x042B, 0x042C, 0x042D, 0x042E, 0x042F,
-    0x0430, 0x0431, 0x0432, 0x0433, 0x0434, 0x0435, 0x0436, 0x0437,
-    0x0438, 0x0439, 0x043A, 0x043B, 0x043C, 0x043D, 0x043E, 0x043F,
-    0x0440, 0x0441, 0x0442, 0x0443, 0x0444, 0x0445, 0x0446, 0x0447,
-    0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,
-}};
+// A lead byte of a two-byte page: its trail bytes run from `first` to `last` (first > last: not a
+// lead byte), their characters from `offset` in the page's pool.
+struct DoubleByteRow {
+  std::uint32_t offset;
+  std::uint8_t first;
+  std::uint8_t last;
+};
 
-constexpr std::array<char16_t, 128> kCp1252High{{
-    0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD,
-    0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178,
-    0x00A0, 0x00A1, 0x00A2, 0x00A3, 0x00A4, 0x00A5, 0x00A6, 0x00A7,
-    0x00A8, 0x00A9, 0x00AA, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x00AF,
-    0x00B0, 0x00B1, 0x00B2, 0x00B3, 0x00B4, 0x00B5, 0x00B6, 0x00B7,
-    0x00B8, 0x00B9, 0x00BA, 0x00BB, 0x00BC, 0x00BD, 0x00BE, 0x00BF,
-    0x00C0, 0x00C1, 0x00C2, 0x00C3, 0x00C4, 0x00C5, 0x00C6, 0x00C7,
-    0x00C8, 0x00C9, 0x00CA, 0x00CB, 0x00CC, 0x00CD, 0x00CE, 0x00CF,
-    0x00D0, 0x00D1, 0x00D2, 0x00D3, 0x00D4, 0x00D5, 0x00D6, 0x00D7,
-    0x00D8, 0x00D9, 0x00DA, 0x00DB, 0x00DC, 0x00DD, 0x00DE, 0x00DF,
-    0x00E0, 0x00E1, 0x00E2, 0x00E3, 0x00E4, 0x00E5, 0x00E6, 0x00E7,
-    0x00E8, 0x00E9, 0x00EA, 0x00EB, 0x00EC, 0x00ED, 0x00EE, 0x00EF,
-    0x00F0, 0x00F1, 0x00F2, 0x00F3, 0x00F4, 0x00F5, 0x00F6, 0x00F7,
-    0x00F8, 0x00F9, 0x00FA, 0x00FB, 0x00FC, 0x00FD, 0x00FE, 0x00FF,
-}};
-// clang-format on
+constexpr char16_t kLeadMark = 0xFFFE;
+
+#include "common/generated/code_page_tables.inc"
+
+struct DoubleBytePage {
+  const DoubleByteRow* rows;
+  const char16_t* pool;
+};
+
+// Code points of the bytes 0x80 to 0xFF, by CodePage.
+constexpr std::array<const std::array<char16_t, 128>*, kCodePageCount> kHigh{
+    &kCp1251High, &kCp1252High,   &kCp874High,  &kCp1250High, &kCp1253High, &kCp1254High,
+    &kCp1255High, &kCp1256High,   &kCp1257High, &kCp1258High, &kCp437High,  &kCp850High,
+    &kCp866High,  &kMacRomanHigh, &kCp932High,  &kCp936High,  &kCp949High,  &kCp950High,
+};
+
+constexpr DoubleBytePage DoubleByte(CodePage page) {
+  switch (page) {
+    case CodePage::Cp932: return {kCp932Rows, kCp932Pool};
+    case CodePage::Cp936: return {kCp936Rows, kCp936Pool};
+    case CodePage::Cp949: return {kCp949Rows, kCp949Pool};
+    case CodePage::Cp950: return {kCp950Rows, kCp950Pool};
+    default: return {nullptr, nullptr};
+  }
+}
 
 constexpr CodePageEncoder kCp1251Encoder(kCp1251High);
 constexpr CodePageEncoder kCp1252Encoder(kCp1252High);
 
 }  // namespace
 
+std::optional<CodePage> CodePageOfNumber(int number) {
+  switch (number) {
+    case 874: return CodePage::Cp874;
+    case 1250: return CodePage::Cp1250;
+    case 1251: return CodePage::Cp1251;
+    case 1252: return CodePage::Cp1252;
+    case 1253: return CodePage::Cp1253;
+    case 1254: return CodePage::Cp1254;
+    case 1255: return CodePage::Cp1255;
+    case 1256: return CodePage::Cp1256;
+    case 1257: return CodePage::Cp1257;
+    case 1258: return CodePage::Cp1258;
+    case 437: return CodePage::Cp437;
+    case 850: return CodePage::Cp850;
+    case 866: return CodePage::Cp866;
+    case 10000: return CodePage::MacRoman;
+    case 932:
+    case 10001: return CodePage::Cp932;
+    case 936: return CodePage::Cp936;
+    case 949: return CodePage::Cp949;
+    case 950: return CodePage::Cp950;
+    default: return std::nullopt;
+  }
+}
+
 char32_t DecodeByte(CodePage page, unsigned char byte) {
   if (byte < 0x80) return byte;
-  const auto& high = page == CodePage::Cp1251 ? kCp1251High : kCp1252High;
-  return high[byte - 0x80];
+  const char16_t c = (*kHigh[static_cast<std::size_t>(page)])[byte - 0x80];
+  return c == kLeadMark ? 0xFFFD : c;
+}
+
+bool IsLeadByte(CodePage page, unsigned char byte) {
+  return byte >= 0x80 && (*kHigh[static_cast<std::size_t>(page)])[byte - 0x80] == kLeadMark;
+}
+
+char32_t DecodePair(CodePage page, unsigned char lead, unsigned char trail) {
+  const DoubleBytePage table = DoubleByte(page);
+  if (table.rows == nullptr) return 0;
+  const DoubleByteRow& row = table.rows[lead];
+  if (trail < row.first || trail > row.last) return 0;
+  return table.pool[row.offset + (trail - row.first)];
 }
 
 const CodePageEncoder& EncoderFor(CodePage page) {
-  return page == CodePage::Cp1251 ? kCp1251Encoder : kCp1252Encoder;
+  if (page == CodePage::Cp1251) return kCp1251Encoder;
+  if (page == CodePage::Cp1252) return kCp1252Encoder;
+  // The other pages are rare: their encoders are made on first use.
+  static const auto others = [] {
+    std::array<std::unique_ptr<CodePageEncoder>, kCodePageCount> made;
+    for (std::size_t i = 0; i < kCodePageCount; ++i) made[i] = std::make_unique<CodePageEncoder>(*kHigh[i]);
+    return made;
+  }();
+  return *others[static_cast<std::size_t>(page)];
 }
 
 std::string DecodeToUtf8(CodePage page, std::string_view bytes) {

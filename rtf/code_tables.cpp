@@ -4,11 +4,16 @@ namespace ravenlog::rtf {
 
 namespace {
 
+// A lead byte of a two-byte page has a count of 0 too: the copying loop stops there and the
+// reader pairs it with its trail byte.
 TextByteTable BuildTextBytes(CodePage page) {
   TextByteTable table{};
   for (int b = 0; b < 256; ++b) {
-    if (b == '\\' || b == '{' || b == '}' || IsHiddenControl(static_cast<char32_t>(b))) continue;
-    char32_t cp = b < 0x80 ? static_cast<char32_t>(b) : DecodeByte(page, static_cast<unsigned char>(b));
+    const auto byte = static_cast<unsigned char>(b);
+    if (b == '\\' || b == '{' || b == '}' || IsHiddenControl(static_cast<char32_t>(b)) || IsLeadByte(page, byte)) {
+      continue;
+    }
+    char32_t cp = b < 0x80 ? static_cast<char32_t>(b) : DecodeByte(page, byte);
     char bytes[4] = {};
     const int n = EncodeUtf8(cp, bytes);  // code-page bytes never need four
     std::uint32_t entry = static_cast<std::uint32_t>(n) << 24;
@@ -19,30 +24,57 @@ TextByteTable BuildTextBytes(CodePage page) {
   return table;
 }
 
-}  // namespace
+// A symbol font is single-byte even in a two-byte document.
+CodePage SymbolPage(CodePage document) { return IsTwoByte(document) ? CodePage::Cp1252 : document; }
 
-static TextByteTable BuildSymbolBytes(CodePage page) {
-  TextByteTable table = TextBytes(page);
+TextByteTable BuildSymbolBytes(CodePage page) {
+  TextByteTable table = BuildTextBytes(SymbolPage(page));
   table[0xB7] = 0x03A280E2u;  // U+2022: E2 80 A2, three bytes
   return table;
 }
 
+template <TextByteTable (*Build)(CodePage)>
+std::array<TextByteTable, kCodePageCount> BuildAll() {
+  std::array<TextByteTable, kCodePageCount> all{};
+  for (std::size_t i = 0; i < kCodePageCount; ++i) all[i] = Build(static_cast<CodePage>(i));
+  return all;
+}
+
+}  // namespace
+
+bool IsTwoByte(CodePage page) {
+  return page == CodePage::Cp932 || page == CodePage::Cp936 || page == CodePage::Cp949 || page == CodePage::Cp950;
+}
+
 const TextByteTable& SymbolTextBytes(CodePage page) {
-  static const TextByteTable cp1251 = BuildSymbolBytes(CodePage::Cp1251);
-  static const TextByteTable cp1252 = BuildSymbolBytes(CodePage::Cp1252);
-  return page == CodePage::Cp1251 ? cp1251 : cp1252;
+  static const auto all = BuildAll<BuildSymbolBytes>();
+  return all[static_cast<std::size_t>(page)];
 }
 
 const TextByteTable& TextBytes(CodePage page) {
-  static const TextByteTable cp1251 = BuildTextBytes(CodePage::Cp1251);
-  static const TextByteTable cp1252 = BuildTextBytes(CodePage::Cp1252);
-  return page == CodePage::Cp1251 ? cp1251 : cp1252;
+  static const auto all = BuildAll<BuildTextBytes>();
+  return all[static_cast<std::size_t>(page)];
 }
 
 CodePage CodePageOfCharset(int charset, CodePage document) {
-  if (charset == 204) return CodePage::Cp1251;
-  if (charset == 0) return CodePage::Cp1252;
-  return document;
+  switch (charset) {
+    case 0: return CodePage::Cp1252;
+    case 77: return CodePage::MacRoman;
+    case 128: return CodePage::Cp932;
+    case 129: return CodePage::Cp949;
+    case 134: return CodePage::Cp936;
+    case 136: return CodePage::Cp950;
+    case 161: return CodePage::Cp1253;
+    case 162: return CodePage::Cp1254;
+    case 163: return CodePage::Cp1258;
+    case 177: return CodePage::Cp1255;
+    case 178: return CodePage::Cp1256;
+    case 186: return CodePage::Cp1257;
+    case 204: return CodePage::Cp1251;
+    case 222: return CodePage::Cp874;
+    case 238: return CodePage::Cp1250;
+    default: return document;
+  }
 }
 
 }  // namespace ravenlog::rtf

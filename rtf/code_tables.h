@@ -14,17 +14,22 @@ constexpr bool IsHiddenControl(char32_t c) { return (c < 0x20 && c != '\t') || c
 
 // For every byte of a code page: its UTF-8 form in the low three bytes (first byte lowest) and the
 // number of those bytes in the top byte. Bytes that are not plain RTF text ('\', '{', '}' and the
-// controls IsHiddenControl names) have a count of 0, so a copying loop stops at them.
+// controls IsHiddenControl names) and the lead bytes of a two-byte page have a count of 0, so a
+// copying loop stops at them.
 using TextByteTable = std::array<std::uint32_t, 256>;
 const TextByteTable& TextBytes(CodePage page);
 
 // \fcharset2: a symbol font. Its bytes are glyph numbers; the one that matters for text is 0xB7,
-// the bullet of nearly every list, which reads as U+2022. Other bytes read as the code page's.
+// the bullet of nearly every list, which reads as U+2022. Other bytes read as the code page's
+// (Windows-1252's in a two-byte page).
 inline constexpr int kSymbolCharset = 2;
 const TextByteTable& SymbolTextBytes(CodePage page);
 
-// The code page of a font's \fcharset: 204 is Windows-1251, 0 Windows-1252, and any other
-// character set (or none, -1) uses the document's \ansicpg.
+// Whether the code page has two-byte characters.
+bool IsTwoByte(CodePage page);
+
+// The code page of a font's \fcharset (204 is Windows-1251, 0 Windows-1252, 128 Shift-JIS, ...);
+// a character set without one of its own (1, 255, or none, -1) uses the document's \ansicpg.
 CodePage CodePageOfCharset(int charset, CodePage document);
 
 }  // namespace ravenlog::rtf

@@ -50,10 +50,10 @@ constexpr WordDef kWords[] = {
     {"u", Op::Unicode},
     {"bin", Op::Bin},
     {"ansicpg", Op::AnsiCpg},
-    {"ansi", Op::Ansi},
-    {"mac", Op::Ansi},
-    {"pc", Op::Ansi},
-    {"pca", Op::Ansi},
+    {"ansi", Op::Ansi, 1252},  // the value: the code page's number
+    {"mac", Op::Ansi, 10000},
+    {"pc", Op::Ansi, 437},
+    {"pca", Op::Ansi, 850},
     {"deff", Op::DefaultFont},
     {"fonttbl", Op::FontTable},
     {"colortbl", Op::ColourTable},
@@ -64,11 +64,15 @@ constexpr WordDef kWords[] = {
     {"chftn", Op::FootnoteMark},
     {"pard", Op::Pard},
     {"nesttableprops", Op::Known},  // table properties; some writers put cell text inside
+    {"upr", Op::Upr},
+    {"ud", Op::Ud},
     // Destinations whose content is not document text.
     {"info", Op::Skip},
+    {"nonesttables", Op::Skip},  // the text of nested tables again, for readers without them
     {"stylesheet", Op::Skip},
     {"pict", Op::Skip},
-    {"fldinst", Op::Skip},
+    {"field", Op::Field},
+    {"fldinst", Op::FieldInst},
     {"header", Op::Skip},
     {"headerl", Op::Skip},
     {"headerr", Op::Skip},

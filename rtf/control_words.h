@@ -26,7 +26,7 @@ enum class Op : std::uint8_t {
   Unicode,
   Bin,
   AnsiCpg,
-  Ansi,
+  Ansi,  // \ansi, \mac, \pc, \pca: the code page in the table
   DefaultFont,
   FontTable,
   ColourTable,
@@ -38,6 +38,10 @@ enum class Op : std::uint8_t {
   FootnoteMark,  // \chftn: the number of the footnote
   Pard,          // paragraph defaults: nothing to do, but never part of a font table
   Known,         // understood and of no effect here; not skipped when starred
+  Upr,           // \upr{ANSI text}{\*\ud{Unicode text}}: the ANSI half is skipped
+  Ud,            // the Unicode half of \upr, shown
+  Field,         // \field: a SYMBOL field without a result shows its character
+  FieldInst,     // the field's instruction: not shown
 };
 
 struct WordDef {

@@ -171,6 +171,8 @@ class DocumentBuilder {
   // For a reader that writes text in place: room for `bytes` more bytes of text, valid until the
   // next call on the builder; appendWritten() then adds the first `written` of them in `style`.
   char* textRoom(std::size_t bytes) { return doc_.text_.room(bytes); }
+  // The bytes of text so far.
+  std::size_t textSize() const { return doc_.text_.size(); }
   void appendWritten(std::size_t written, StyleId style);
   void endParagraph();
   // Closes the last paragraph when it holds text and hands the document over, without spare

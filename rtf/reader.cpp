@@ -16,18 +16,21 @@
 namespace ravenlog::rtf {
 namespace {
 
-enum class Dest : std::uint8_t { Text, Skip, FontTable, ColourTable };
+// FieldInst: a field's instruction, kept for SYMBOL fields without a result.
+enum class Dest : std::uint8_t { Text, Skip, FontTable, ColourTable, FieldInst };
 
 struct State {
   CharStyle style;
   int fontNumber = -1;          // the \f number; -1 until one is chosen: the default font
   std::uint32_t fontsSeen = 0;  // Reader::fontsChanges_ when style.font and bytes were looked up
   const TextByteTable* bytes = nullptr;
+  CodePage page = CodePage::Cp1252;  // of bytes, for the lead bytes of a two-byte page
   std::uint32_t uc = 1;
   Dest dest = Dest::Text;
+  bool upr = false;  // skipping the ANSI half of \upr: its \ud half is shown
 };
 
-constexpr std::size_t kMaxDepth = 1024;         // deeper groups are counted, not stacked
+constexpr std::size_t kMaxDepth = 1024;         // deeper groups keep only their destination
 constexpr std::int64_t kMaxParam = 2147483647;  // numeric parameters saturate here
 constexpr int kMinFontSize = 2;
 constexpr int kMaxFontSize = 3276;
@@ -91,13 +94,14 @@ class Reader {
           ++p_;  // line breaks of the file are not text
           break;
         default:
-          if (st_->dest == Dest::Text && pendingSkip_ == 0 && pendingHigh_ == 0) {
+          if (st_->dest == Dest::Text && pendingSkip_ == 0 && pendingHigh_ == 0 && pendingLead_ == 0) {
             fastText();
           } else {
             slowText();
           }
       }
     }
+    flushLead();
     fonts_.endEntry(builder_);
     flushHighSurrogate();
     return builder_.finish();
@@ -136,17 +140,40 @@ class Reader {
         if (cp != 0) writeText(cp);
         break;
       case Dest::FontTable: fonts_.appendToName(cp); break;
+      case Dest::FieldInst:
+        if (cp < 0x80 && fieldInst_.size() < kMaxFieldInst) fieldInst_ += static_cast<char>(cp);
+        break;
       default: break;
     }
   }
 
+  // A lead byte of a two-byte page that met no trail byte: U+FFFD.
+  void flushLead() {
+    if (pendingLead_ != 0) [[unlikely]]
+      putLoneLead();
+  }
+  [[gnu::noinline]] void putLoneLead() {
+    pendingLead_ = 0;
+    put(0xFFFD);
+  }
+
   void putChar(char32_t cp) {
+    flushLead();
     flushHighSurrogate();
     put(cp);
   }
 
-  // A byte of text, raw or from \'hh, in the code page of the current font.
+  // A byte of text, raw, from \'hh or escaped (\\, \{, \}), in the code page of the current font.
   void putByte(unsigned char b) {
+    if (pendingLead_ != 0) {
+      const unsigned char lead = pendingLead_;
+      pendingLead_ = 0;
+      if (const char32_t cp = DecodePair(leadPage_, lead, b); cp != 0) {
+        put(cp);
+        return;
+      }
+      put(0xFFFD);  // and the byte is read afresh
+    }
     flushHighSurrogate();
     if (b < 0x80) {
       if (!IsHiddenControl(b)) put(b);
@@ -154,8 +181,15 @@ class Reader {
     }
     refreshFont();
     const TextByteTable* table = st_->bytes;
+    CodePage page = st_->page;
     if (st_->dest == Dest::FontTable) {
-      table = &TextBytes(CodePageOfCharset(fonts_.entryCharset(), docPage_));
+      page = CodePageOfCharset(fonts_.entryCharset(), docPage_);
+      table = &TextBytes(page);
+    }
+    if (table != &SymbolTextBytes(docPage_) && IsLeadByte(page, b)) {
+      pendingLead_ = b;
+      leadPage_ = page;
+      return;
     }
     const std::uint32_t e = (*table)[b];
     // Decode the table's UTF-8 back to a code point: this path is for rare bytes only.
@@ -167,6 +201,7 @@ class Reader {
   }
 
   void endParagraph() {
+    flushLead();
     flushHighSurrogate();
     builder_.endParagraph();
   }
@@ -197,8 +232,11 @@ class Reader {
       if (p < stop) break;
     }
     p_ = p;
-    // A raw control byte (CR, LF, NUL, DEL, ...) shows nothing.
-    if (p_ < end_ && *p_ != '\\' && *p_ != '{' && *p_ != '}') ++p_;
+    if (p_ >= end_ || *p_ == '\\' || *p_ == '{' || *p_ == '}') return;
+    // The lead byte of a two-byte character waits for its trail; a raw control byte (CR, LF,
+    // NUL, DEL, ...) shows nothing.
+    const unsigned char c = *p_++;
+    if (c >= 0x80) putByte(c);
   }
 
   // One byte of text outside the hot loop: other destinations, or characters skipped after \u.
@@ -233,11 +271,19 @@ class Reader {
   // ---- groups ------------------------------------------------------------------------------
 
   void pushGroup() {
+    flushLead();
     pendingSkip_ = 0;
     groupStart_ = true;
     starred_ = false;
     if (stack_.size() >= kMaxDepth) {
-      ++overflow_;
+      // Too deep to stack whole: each group keeps only its destination, which comes back when
+      // it closes, and the rest of the state comes back when the outermost of them closes, so
+      // nothing inside can change what follows.
+      if (overflow_.empty()) overflowSaved_ = *st_;
+      if (overflow_.empty() || overflow_.back().dest != st_->dest || overflow_.back().upr != st_->upr) {
+        overflow_.push_back(OverflowEntry{st_->dest, st_->upr, 0});
+      }
+      ++overflow_.back().groups;
       return;
     }
     stack_.push_back(*st_);
@@ -245,11 +291,16 @@ class Reader {
   }
 
   void popGroup() {
+    flushLead();
     pendingSkip_ = 0;
     groupStart_ = false;
     starred_ = false;
-    if (overflow_ > 0) {
-      --overflow_;
+    if (!overflow_.empty()) {
+      st_->dest = overflow_.back().dest;
+      st_->upr = overflow_.back().upr;
+      if (--overflow_.back().groups == 0) overflow_.pop_back();
+      if (overflow_.empty()) *st_ = overflowSaved_;
+      styleDirty_ = true;
       return;
     }
     if (stack_.size() <= 1) return;  // a '}' without its '{'
@@ -263,6 +314,29 @@ class Reader {
       resolveFonts();
     }
     styleDirty_ = true;
+    if (fieldDepth_ > stack_.size()) endField();
+  }
+
+  // A SYMBOL field whose result shows nothing shows the character its number names (in the
+  // font's byte range, or as a code point).
+  [[gnu::noinline]] void endField() {
+    fieldDepth_ = 0;
+    if (builder_.textSize() != fieldTextStart_) return;
+    const std::string_view inst(fieldInst_);
+    std::size_t i = inst.find_first_not_of(' ');
+    if (i == std::string_view::npos || inst.substr(i, 7) != "SYMBOL ") return;
+    i = inst.find_first_not_of(' ', i + 7);
+    std::uint32_t n = 0;
+    for (; i < inst.size() && IsDigit(static_cast<unsigned char>(inst[i])) && n <= 0xFFFF; ++i) {
+      n = n * 10 + static_cast<std::uint32_t>(inst[i] - '0');
+    }
+    if (n == 0 || n > 0xFFFF) return;
+    if (n >= 0xF000 && n <= 0xF0FF) n -= 0xF000;  // a symbol font's private-use alias of a byte
+    const char32_t cp =
+        n < 0x100 ? DecodeByte(IsTwoByte(docPage_) ? CodePage::Cp1252 : docPage_, static_cast<unsigned char>(n))
+                  : static_cast<char32_t>(n);
+    if (IsHiddenControl(cp) || (cp >= 0xD800 && cp <= 0xDFFF)) return;
+    putChar(cp);
   }
 
   // ---- control words and symbols -----------------------------------------------------------
@@ -304,7 +378,8 @@ class Reader {
         if (st_->dest == Dest::Text) endParagraph();
         break;
       case '\t': putChar('\t'); break;
-      default:  // \- (optional hyphen), \:, \| and unknown symbols show nothing
+      case '-': putChar(0x00AD); break;  // optional hyphen: a soft hyphen
+      default:                           // \:, \| and unknown symbols show nothing
         break;
     }
   }
@@ -366,7 +441,13 @@ class Reader {
       skipBinary(hasParam ? param : 0);
       return;
     }
-    if (st_->dest == Dest::Skip) return;
+    if (st_->dest == Dest::Skip || st_->dest == Dest::FieldInst) {
+      if (def->op == Op::Ud && st_->upr) {
+        st_->dest = Dest::Text;
+        st_->upr = false;
+      }
+      return;
+    }
     if (pendingSkip_ > 0) {
       --pendingSkip_;
       return;
@@ -392,7 +473,14 @@ class Reader {
       case Op::Pard:
         if (st_->dest == Dest::FontTable) leaveFontTable();
         break;
-      case Op::Known: break;
+      case Op::Known:
+      case Op::Ud: break;
+      case Op::Upr:
+        if (st_->dest == Dest::Text) {
+          st_->dest = Dest::Skip;
+          st_->upr = true;
+        }
+        break;
       case Op::Char: putChar(def.value); break;
       case Op::Tab: putChar('\t'); break;
       case Op::Bold:
@@ -442,11 +530,12 @@ class Reader {
         break;
       case Op::Bin: break;  // handled before
       case Op::AnsiCpg:
-        docPage_ = hasParam && param == 1251 ? CodePage::Cp1251 : CodePage::Cp1252;
+        // A code page this reader does not know (0, 65001, ...) reads as Windows-1252.
+        docPage_ = CodePageOfNumber(hasParam ? param : 0).value_or(CodePage::Cp1252);
         resolveFonts();
         break;
       case Op::Ansi:
-        docPage_ = CodePage::Cp1252;
+        docPage_ = CodePageOfNumber(static_cast<int>(def.value)).value_or(CodePage::Cp1252);
         resolveFonts();
         break;
       case Op::DefaultFont:
@@ -462,6 +551,22 @@ class Reader {
         colours_.clear();
         break;
       case Op::Skip: st_->dest = Dest::Skip; break;
+      case Op::Field:
+        // Not while overflowing: the field's group could not be told from the one it closes.
+        if (st_->dest == Dest::Text && overflow_.empty()) {
+          fieldDepth_ = stack_.size();
+          fieldTextStart_ = builder_.textSize();
+          fieldInst_.clear();
+        }
+        break;
+      case Op::FieldInst:
+        if (st_->dest == Dest::Text && fieldDepth_ != 0) {
+          st_->dest = Dest::FieldInst;
+          fieldInst_.clear();
+        } else {
+          st_->dest = Dest::Skip;
+        }
+        break;
       case Op::Red:
         if (st_->dest == Dest::ColourTable) colours_.setRed(hasParam ? param : 0);
         break;
@@ -483,6 +588,7 @@ class Reader {
   }
 
   void unicode(int param) {
+    flushLead();
     const int v = param < 0 ? param + 65536 : param;
     pendingSkip_ = st_->uc;
     if (st_->dest == Dest::Skip || st_->dest == Dest::ColourTable) return;
@@ -519,8 +625,8 @@ class Reader {
     s.fontsSeen = fontsChanges_;
     const auto [index, charset] = fonts_.resolve(s.fontNumber);
     s.style.font = index;
-    s.bytes =
-        charset == kSymbolCharset ? &SymbolTextBytes(docPage_) : &TextBytes(CodePageOfCharset(charset, docPage_));
+    s.page = CodePageOfCharset(charset, docPage_);
+    s.bytes = charset == kSymbolCharset ? &SymbolTextBytes(docPage_) : &TextBytes(s.page);
   }
 
   // The font table or the code page changed: every state's font is looked up again when it is
@@ -542,12 +648,13 @@ class Reader {
 
   std::vector<State> stack_;
   State* st_ = nullptr;
-  std::size_t overflow_ = 0;
   CodePage docPage_ = CodePage::Cp1252;
   std::uint32_t pendingSkip_ = 0;  // characters still to skip after \u
   bool groupStart_ = false;        // nothing but CR/LF since the last '{'
   bool starred_ = false;           // \* at a group's start, waiting for its control word
   char32_t pendingHigh_ = 0;
+  unsigned char pendingLead_ = 0;  // a lead byte waiting for its trail byte
+  CodePage leadPage_ = CodePage::Cp1252;
 
   int footnotes_ = 0;
   FontTable fonts_;
@@ -556,6 +663,21 @@ class Reader {
 
   StyleId style_ = 0;  // the interned style of st_->style while !styleDirty_
   bool styleDirty_ = true;
+
+  // The groups deeper than kMaxDepth, outermost first: the destination each opened in, one entry
+  // for a run of groups that opened in the same one.
+  struct OverflowEntry {
+    Dest dest;
+    bool upr;
+    std::size_t groups;
+  };
+  std::vector<OverflowEntry> overflow_;
+  State overflowSaved_;  // the state where the first of them opened
+
+  static constexpr std::size_t kMaxFieldInst = 64;  // enough for "SYMBOL 12345"
+  std::size_t fieldDepth_ = 0;                      // the group depth of the field being read; 0: none
+  std::size_t fieldTextStart_ = 0;                  // the size of the text when it began
+  std::string fieldInst_;                           // the start of its instruction
 };
 
 }  // namespace

@@ -114,12 +114,16 @@ void ForEachPiece(const Document& d, TextPos from, TextPos to, Piece&& piece, Ma
 }
 
 // The \fcharset written for a font: its own, except that a symbol font's bytes would read back
-// as symbol glyphs, so its text is written as ordinary (default character set) text; and the
-// empty font standing in for a missing one is Cyrillic like the rest.
+// as symbol glyphs, and those of a font in another code page than Windows-1251 or 1252 (Greek,
+// Shift-JIS, ...) would read back in that code page, so their text is written as ordinary
+// (default character set) text; and the empty font standing in for a missing one is Cyrillic like
+// the rest.
 int WrittenCharset(const Document& d, std::size_t font) {
   if (font >= d.fonts().size()) return 204;
   const int charset = d.fonts()[font].charset;
-  return charset == kSymbolCharset ? 1 : charset;
+  if (charset == kSymbolCharset) return 1;
+  const CodePage page = CodePageOfCharset(charset, CodePage::Cp1251);
+  return page == CodePage::Cp1251 || page == CodePage::Cp1252 ? charset : 1;
 }
 
 ByteBuffer Write(const Document& d, TextPos from, TextPos to) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -23,28 +24,10 @@ namespace fs = std::filesystem;
 
 // Files whose expected text this reader cannot match, and why.
 const std::map<std::string, std::string, std::less<>> kExceptions = {
-    // Code pages other than Windows-1251 and 1252 read as Windows-1252: the text is garbled.
-    {"RTFDE__japanese_iso_2022", "ISO-2022-JP escapes"},
-    {"RTFDE__windows_950", "code page 950 (double-byte)"},
-    {"rtf.js__infer-double-width", "Shift-JIS and GBK double-byte text"},
-    {"rtf.js__japanese-single-double-byte", "code page 932 (double-byte)"},
-    {"tika__testRTFJapanese", "code page 932 (double-byte)"},
-    {"RtfPipe__RtfParserTest_5", "code page 932 (double-byte)"},
-    {"RtfPipe__RtfParserTest_6", "code page 10001 (Mac Japanese)"},
-    {"tika__testRTFUnicodeUCNControlWordCharacterDoubling", "code page 932 after the \\u part"},
-    {"striprtf__issue_11", "code page 936 (double-byte)"},
-    {"striprtf__issue_28", "code page 936 (double-byte)"},
-    {"striprtf__issue_55_1", "\\fcharset222 (Thai, code page 874)"},
-    {"tika__testRTFWindowsCodepage1250", "code page 1250"},
-    {"tika__testRTFWordPadCzechCharacters", "code page 1250"},
-    {"striprtf__ansicpg1250", "code page 1250"},
-    {"RtfPipe__char_upper_ranges_hex", "code page 10000 (Mac Roman)"},
-    {"libreoffice-core__fdo85889-mac", "\\mac (Mac Roman)"},
     // LibreOffice's export is no guide here.
     {"RtfPipe__RtfParserTest_fail_0", "not RTF: LibreOffice shows the source as plain text"},
     {"RtfPipe__RtfParserTest_fail_5", "not RTF: LibreOffice shows the source as plain text"},
     {"RtfPipe__RtfParserTest_fail_6", "not RTF: LibreOffice shows the source as plain text"},
-    {"unrtf__symbol", "SYMBOL fields without results: LibreOffice computes them from the instruction"},
 };
 
 // The true text of files LibreOffice reads wrongly or not at all.
@@ -111,14 +94,14 @@ TEST(Corpus, ReadsEveryFileAndRecoversItsWords) {
   std::sort(files.begin(), files.end());
   ASSERT_FALSE(files.empty());
 
-  int compared = 0;
+  int compared = 0, reached = 0;
   for (const fs::path& file : files) {
     const std::string name = file.stem().string();
     SCOPED_TRACE(name);
     const Document doc = ReadRtf(ravenlog::test::ReadFile(file));
     EXPECT_TRUE(SameContent(ReadRtf(WriteRtf(doc)), doc)) << "the writer changed what was read";
 
-    if (kExceptions.count(name) != 0) continue;
+    const bool exception = kExceptions.count(name) != 0;
     std::string expectedText;
     if (auto truth = kTrueText.find(name); truth != kTrueText.end()) {
       expectedText = truth->second;
@@ -139,10 +122,12 @@ TEST(Corpus, ReadsEveryFileAndRecoversItsWords) {
       if (have < count && missing.size() < 200) missing += " '" + word + "'";
     }
     ++compared;
-    if (total == 0) continue;
+    if (found * 10 >= total * 9) ++reached;
+    if (exception || total == 0) continue;
     EXPECT_GE(found * 10, total * 9) << found << " of " << total << " words; missing:" << missing;
   }
-  EXPECT_GT(compared, 100);
+  std::printf("%d of %d files with an expected text reach 90%% of its words\n", reached, compared);
+  EXPECT_GT(compared - static_cast<int>(kExceptions.size()), 100);
 }
 
 }  // namespace

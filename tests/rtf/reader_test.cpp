@@ -153,7 +153,7 @@ class ReaderText : public ::testing::TestWithParam<TextCase> {};
 TEST_P(ReaderText, GivesTheText) { EXPECT_EQ(Plain(ReadRtf(GetParam().rtf)), GetParam().text); }
 
 const TextCase kTextCases[] = {
-    {"ControlSymbols", R"({\rtf1 a\\b\{c\}d\~e\-f\_g})", "a\\b{c}d\u00A0ef\u2011g"},
+    {"ControlSymbols", R"({\rtf1 a\\b\{c\}d\~e\-f\_g})", "a\\b{c}d\u00A0e\u00ADf\u2011g"},
     {"DelimitingSpaceIsEaten", R"({\rtf1\b  x\b0 y\b0z})", " xyz"},
     {"ParameterEndsAtNonDigit", R"({\rtf1\fs20-5 x})", "-5 x"},
     {"UnknownWordsIgnored", R"({\rtf1\foobar12 x\zzz-3 y})", "xy"},
@@ -170,7 +170,7 @@ const TextCase kTextCases[] = {
     {"TypographicWords", R"({\rtf1\emdash\endash\bullet\lquote\rquote\ldblquote\rdblquote})", "—–•‘’“”"},
     {"HexInCp1251", R"({\rtf1\ansi\ansicpg1251 \'cf\'f0\'e8\'e2\'e5\'f2})", "Привет"},
     {"HexInCp1252ByDefault", R"({\rtf1\ansi \'e9\'80})", "é€"},
-    {"UnknownCodePageIsCp1252", R"({\rtf1\ansi\ansicpg932 \'e9})", "é"},
+    {"UnknownCodePageIsCp1252", R"({\rtf1\ansi\ansicpg1361 \'e9})", "é"},
     {"HexTruncatedOrInvalid", R"({\rtf1 a\'4 b\'zz\'4a\u345\'3?x\'4\}y})", "abJřx}y"},
     {"RawCp1251Bytes", Cp1251("{\\rtf1\\ansi\\ansicpg1251 Щука №5 «ёж»}"), "Щука №5 «ёж»"},
     {"FontCharsetChoosesCodePage",
@@ -178,7 +178,7 @@ const TextCase kTextCases[] = {
      R"(\f1\'cf\f0\'e9\f2\'e9})",
      "Пéé"},
     {"OtherCharsetUsesDocumentCodePage",
-     R"({\rtf1\ansi\ansicpg1251{\fonttbl{\f0\fcharset238 X;}{\f1 Y;}}\f0\'e9\f1\'e9})", "йй"},
+     R"({\rtf1\ansi\ansicpg1251{\fonttbl{\f0\fcharset255 X;}{\f1 Y;}}\f0\'e9\f1\'e9})", "йй"},
     {"RawBytesFollowTheFont", "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0\\fcharset204 A;}}\\f0 \xcf}", "П"},
     {"Unicode", R"({\rtf1\uc1\u1055?\u1088?\u-3913?})", "Пр\uF0B7"},
     {"UnicodeSkipsUcCharacters", R"({\rtf1\uc2\u1087\'f0\'e8X\uc1\u1088 ?Y})", "пXрY"},
@@ -223,9 +223,51 @@ const TextCase kTextCases[] = {
     {"FontTableNamesDoNotShow", R"({\rtf1{\fonttbl{\f0\fnil Times;}{\f1{\*\panose 00}Arial{\*\falt Helv};}}x})",
      "x"},
     {"ColourTableDoesNotShow", R"({\rtf1{\colortbl;\red1\green2\blue3;}x})", "x"},
+    {"NestedTableFallbackSkipped",
+     R"({\rtf1 a\itap2 b\nestcell{\*\nesttableprops\nestrow}{\nonesttables\par b\par}c})", "ab\nc"},
+    {"SymbolFieldWithoutResult",
+     R"({\rtf1 a{\field{\*\fldinst SYMBOL 97 \\f "Symbol" \\s 12}{\fldrslt }}b{\field{\*\fldinst  SYMBOL 61472 \\f )"
+     R"("Wingdings"}{\fldrslt\f3}}c{\field{\*\fldinst SYMBOL 98}{\fldrslt x}}{\field{\*\fldinst PAGE}{\fldrslt }}d})",
+     "aab cxd"},
+    {"UprShowsItsUnicodeHalf", R"({\rtf1 a{\upr{\fs20 ansi}{\*\ud{\fs20 \u1103?}}}b})", "aяb"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Reader, ReaderText, ::testing::ValuesIn(kTextCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// One sample per code page, chosen by \ansicpg, \mac, \pc, \pca or the \fcharset of the font.
+const TextCase kCodePageCases[] = {
+    {"Cp1250", R"({\rtf1\ansi\ansicpg1250 \'8a\'e8})", "Šč"},
+    {"Cp866", R"({\rtf1\ansi\ansicpg866 \'8f})", "П"},
+    {"Cp874ByCharset", R"({\rtf1\ansi{\fonttbl{\f0\fcharset222 Thai;}}\f0\'a1})", "ก"},
+    {"Cp1253ByCharset", R"({\rtf1\ansi{\fonttbl{\f0\fcharset161 G;}}\f0\'e1})", "α"},
+    {"Cp1254ByCharset", R"({\rtf1\ansi{\fonttbl{\f0\fcharset162 T;}}\f0\'fd})", "ı"},
+    {"Cp1255ByCharset", R"({\rtf1\ansi{\fonttbl{\f0\fcharset177 H;}}\f0\'e0})", "א"},
+    {"Cp1256ByCharset", R"({\rtf1\ansi{\fonttbl{\f0\fcharset178 A;}}\f0\'c7})", "ا"},
+    {"Cp1257ByCharset", R"({\rtf1\ansi{\fonttbl{\f0\fcharset186 B;}}\f0\'e0})", "ą"},
+    {"Cp1258ByCharset", R"({\rtf1\ansi{\fonttbl{\f0\fcharset163 V;}}\f0\'d5})", "Ơ"},
+    {"Cp1250ByCharsetInACyrillicDocument",
+     R"({\rtf1\ansi\ansicpg1251{\fonttbl{\f0 A;}{\f1\fcharset238 E;}}\f0\'e8\f1\'e8})", "иč"},
+    {"MacRoman", R"({\rtf1\mac \'8e})", "é"},
+    {"MacRomanByNumber", R"({\rtf1\ansi\ansicpg10000 \'8e})", "é"},
+    {"MacRomanByCharset", R"({\rtf1\ansi{\fonttbl{\f0\fcharset77 M;}}\f0\'8e})", "é"},
+    {"Pc", R"({\rtf1\pc \'82})", "é"},
+    {"Pca", R"({\rtf1\pca \'d0})", "ð"},
+    {"ShiftJis", R"({\rtf1\ansi\ansicpg932 \'82\'a0})", "あ"},
+    {"ShiftJisRawBytes", "{\\rtf1\\ansi\\ansicpg932 \x82\xa0\x82\xa2}", "あい"},
+    {"ShiftJisHalfWidthKatakana", R"({\rtf1\ansi\ansicpg932 \'b1x})", "ｱx"},
+    {"ShiftJisTrailAsEscapes", R"({\rtf1\ansi\ansicpg932 \'95\\\'83\{\'83\}})", "表ボマ"},
+    {"ShiftJisLeadRawTrailAsHex", "{\\rtf1\\ansi\\ansicpg932 \x82\\'a0}", "あ"},
+    {"MacJapaneseIsShiftJis", R"({\rtf1\ansi\ansicpg10001 \'82\'a0})", "あ"},
+    {"ShiftJisByCharset", R"({\rtf1\ansi\ansicpg1251{\fonttbl{\f0\fcharset128 MS Mincho;}}\f0\'82\'a0})", "あ"},
+    {"Gbk", R"({\rtf1\ansi{\fonttbl{\f0\fcharset134 SimSun;}}\f0\'c4\'e3})", "你"},
+    {"Korean", R"({\rtf1\ansi{\fonttbl{\f0\fcharset129 Batang;}}\f0\'c7\'d1})", "한"},
+    {"Big5", R"({\rtf1\ansi{\fonttbl{\f0\fcharset136 MingLiU;}}\f0\'a4\'a4\'a4\\\'a4\{})", "中么廾"},
+    {"Big5ByNumber", R"({\rtf1\ansi\ansicpg950 \'a4\'a4})", "中"},
+    {"LoneLeadBytes", R"({\rtf1\ansi\ansicpg932 \'82 a{\'82}b\'82\par c\'82)", "\uFFFD a\uFFFDb\uFFFD\nc\uFFFD"},
+};
+
+INSTANTIATE_TEST_SUITE_P(CodePage, ReaderText, ::testing::ValuesIn(kCodePageCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- character formatting -------------------------------------------------------------------
@@ -346,6 +388,10 @@ const TextCase kMalformedCases[] = {
     {"HugeDigitRun", "{\\rtf1 a\\b" + std::string(100000, '9') + " b}", "ab"},
     {"DeepNesting", Repeat("{", 200000) + "x" + Repeat("}", 200000) + "y", "xy"},
     {"DeepNestingNeverClosed", "{\\rtf1 a" + Repeat("{\\b ", 200000) + "x", "ax"},
+    {"SkipInsideTheOverflowEndsWithItsGroup",
+     "{\\rtf1 " + Repeat("{", 2000) + "{\\*\\x hidden}after" + Repeat("}", 1500) + "mid" + Repeat("}", 500) +
+         "end}",
+     "aftermidend"},
     {"SkipDeepInsideNesting", Repeat("{", 3000) + "{\\*\\x hidden}" + Repeat("}", 3000) + "shown", "shown"},
     {"ManyFontChangesDeepInside", Repeat("{", 3000) + Repeat("\\deff0\\ansicpg1251 ", 200000) + "x", "x"},
     {"StarAtTheVeryEnd", "{\\rtf1 a{\\*", "a"},

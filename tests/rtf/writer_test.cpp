@@ -59,6 +59,22 @@ TEST(Writer, RoundTripKeepsTheContent) {
   EXPECT_EQ(back.paragraphCount(), 5u);
 }
 
+// The text is written in Windows-1251 or 1252: fonts of other code pages must not read it back
+// in theirs.
+TEST(Writer, RoundTripOfFontsInOtherCodePages) {
+  DocumentBuilder b;
+  for (const int charset : {238, 128, 161, 77, 2}) {
+    const auto font = b.addFont(Font{"Шрифт " + std::to_string(charset), charset});
+    b.append("Ёж čř αβ 日本 é ", b.intern(CharStyle{kDefaultColour, font, 24, false, false, false}));
+  }
+  b.endParagraph();
+  const Document doc = b.finish();
+  const std::string rtf = WriteRtf(doc).take();
+  EXPECT_TRUE(SameContent(ReadRtf(rtf), doc)) << rtf << "\n---\n" << Plain(ReadRtf(rtf));
+  EXPECT_NE(rtf.find("\\'a8\\'e6 \\u269?\\u345? \\u945?\\u946?"), std::string::npos) << rtf;  // "Ёж čř αβ"
+  EXPECT_EQ(rtf.find("\\fcharset238"), std::string::npos) << rtf;
+}
+
 TEST(Writer, WritesCompactSevenBitRtf) {
   const std::string rtf = WriteRtf(Fixture()).take();
   EXPECT_EQ(rtf.rfind("{\\rtf1\\ansi\\ansicpg1251\\deff0{\\fonttbl", 0), 0u) << rtf;
