@@ -33,5 +33,8 @@ done
 # The 64-pixel icon is the window icon: if the two drawings part, this says so.
 if command -v compare >/dev/null; then
   differing=$(compare -metric AE icons/64x64/ravenlog.png ../ui/windows/resources/ravenlog.png null: 2>&1 || true)
-  [ "$differing" = 0 ] || echo "The 64-pixel icon differs from the window icon in $differing pixels." >&2
+  if [ "$differing" != 0 ]; then
+    echo "The 64-pixel icon differs from the window icon in $differing pixels." >&2
+    exit 1
+  fi
 fi
