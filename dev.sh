@@ -4,6 +4,7 @@
 #                 under sanitizers, and every fuzz harness for a short while)
 # ./dev.sh bench  builds and runs the benchmarks
 # ./dev.sh tidy   builds with clang and runs clang-tidy (.clang-tidy) over the project's sources
+# ./dev.sh package  builds the Debian package dist/ravenlog_VERSION_ARCH.deb
 # RAVENLOG_JOBS sets the number of build and test jobs (default: one per CPU);
 # RAVENLOG_RTF_CORPUS_DIR the folder of other programs' RTF files (default: ../shared/rtf-corpus).
 set -euo pipefail
@@ -99,6 +100,24 @@ check_format() {
   }
 }
 
+# make_package: the Debian package in dist/, built with Debian's hardening flags, its desktop entry
+# and AppStream file checked first; prints the package's fields and files.
+make_package() {
+  install_missing dpkg-dev file desktop-file-utils appstream
+  "$root/packaging/validate.sh" "$root/packaging/ravenlog.desktop" "$root/packaging/ravenlog.metainfo.xml"
+  build "$root/build/package" -DRAVENLOG_TESTS=OFF -DRAVENLOG_BENCH=OFF \
+    -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
+    -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)"
+  mkdir -p "$root/dist"
+  rm -f "$root"/dist/ravenlog_*.deb
+  (cd "$root/build/package" && cpack -G DEB -D CPACK_OUTPUT_FILE_PREFIX="$root/dist")
+  local deb
+  for deb in "$root"/dist/ravenlog_*.deb; do
+    dpkg-deb --info "$deb"
+    dpkg-deb --contents "$deb"
+  done
+}
+
 case "${1:-}" in
   run)
     install_missing
@@ -129,8 +148,11 @@ case "${1:-}" in
     CC=clang CXX=clang++ build "$root/build/tidy" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
     run_tidy "$root/build/tidy"
     ;;
+  package)
+    make_package
+    ;;
   *)
-    echo "usage: $0 run|test|bench|tidy" >&2
+    echo "usage: $0 run|test|bench|tidy|package" >&2
     exit 2
     ;;
 esac
