@@ -269,6 +269,18 @@ TEST_F(MainWindowTest, AtItsMinimumSizeNoControlIsCutOrCovered) {
       }
     }
   }
+
+  // Made smaller all the same, by a window manager that ignores the minimum or with none, the
+  // window cuts the controls off at its edge: they keep their places at the minimum.
+  window_->resize(window_->minimumSize());
+  QCoreApplication::processEvents();
+  std::vector<QRect> atMinimum;
+  for (const char* name : names) atMinimum.push_back(child<QWidget>(name)->geometry());
+  window_->setMinimumSize(0, 0);
+  window_->resize(450, 120);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(window_->size(), QSize(450, 120));
+  for (std::size_t i = 0; i < std::size(names); ++i) EXPECT_EQ(child<QWidget>(names[i])->geometry(), atMinimum[i]);
 }
 
 TEST_F(MainWindowTest, OptionsAndAboutExistOnceAndComeBackAfterClosing) {

@@ -151,10 +151,7 @@ MainWindow::MainWindow(ProgramContext context, QWidget* parent)
     menu->exec(view_->viewport()->mapToGlobal(pos));
   });
 
-  // Whole pixels that hold the minimum client area in twips.
-  const TwipsSize minimum = MainWindowMinimumClientSize();
-  setMinimumSize(static_cast<int>(std::ceil(minimum.width / kTwipsPerPixel)),
-                 static_cast<int>(std::ceil(minimum.height / kTwipsPerPixel)));
+  setMinimumSize(MinimumClientPx());
   const QByteArray geometry = context_.remembered ? context_.remembered->windowGeometry() : QByteArray();
   if (geometry.isEmpty() || !restoreGeometry(geometry)) {
     resize(TwipsToPx(13800), TwipsToPx(8640));
@@ -295,6 +292,13 @@ void MainWindow::endProgram() {
   QCoreApplication::quit();
 }
 
+// Whole pixels that hold the minimum client area in twips.
+QSize MainWindow::MinimumClientPx() {
+  const TwipsSize minimum = MainWindowMinimumClientSize();
+  return {static_cast<int>(std::ceil(minimum.width / kTwipsPerPixel)),
+          static_cast<int>(std::ceil(minimum.height / kTwipsPerPixel))};
+}
+
 MainWindowGeometry MainWindow::controlGeometry() const {
   auto twips = [](const QWidget* w) {
     const QRect r = w->geometry();
@@ -305,9 +309,12 @@ MainWindowGeometry MainWindow::controlGeometry() const {
 }
 
 void MainWindow::layOut() {
-  // The client area, whatever frame the window manager adds or leaves out.
-  const MainWindowLayout layout =
-      LayoutMainWindowClient(PxToTwips(width()), PxToTwips(height()), controlGeometry(), RoundToPixel);
+  // The client area, whatever frame the window manager adds or leaves out. Made smaller than the
+  // minimum all the same (by a window manager that ignores it, or with none), the window cuts the
+  // controls off at its edges rather than lay them over each other.
+  const QSize client = size().expandedTo(MinimumClientPx());
+  const MainWindowLayout layout = LayoutMainWindowClient(PxToTwips(client.width()), PxToTwips(client.height()),
+                                                         controlGeometry(), RoundToPixel);
   place(layout.geometry);
 }
 

@@ -72,6 +72,7 @@ class MainWindow : public QWidget {
   void dropEvent(QDropEvent* event) override;
 
  private:
+  static QSize MinimumClientPx();
   MainWindowGeometry controlGeometry() const;
   void layOut();
   void place(const MainWindowGeometry& geometry);
