@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
   ravenlog::ProgramContext context;
   context.settings = &settings;
   context.programDir = std::filesystem::temp_directory_path();  // the window never saves
-  context.dialogs.openFile = [&log](QWidget*, const QString&, const QStringList&) { return log; };
+  context.dialogs.openFile = [&log](QWidget*, const QString&, const QStringList&, const QString&) { return log; };
 
   auto* window = new ravenlog::MainWindow(context);
   window->show();

@@ -183,6 +183,7 @@ void OptionsWindow::save() {
     saveError_->clear();
     saveError_->hide();
   }
+  emit settingsChanged();
 }
 
 }  // namespace ravenlog

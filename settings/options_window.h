@@ -40,6 +40,10 @@ class OptionsWindow : public QWidget {
   // The reason of the last failed save, empty after a successful one.
   QString saveError() const;
 
+ signals:
+  // A toggle or an accepted colour changed the table (saved to the file or not).
+  void settingsChanged();
+
  private:
   void load();
   void onCheckToggled(int row);

@@ -487,6 +487,33 @@ TEST_F(RichTextViewTest, KeysWheelAndScrollBarMoveThroughTheDocument) {
   EXPECT_GE(view.firstVisibleParagraph(), 40u);
 }
 
+// The inverse of firstVisibleParagraph, also past paragraphs cut into several segments.
+TEST_F(RichTextViewTest, ScrollToParagraphPutsItAtTheTop) {
+  rtf::DocumentBuilder builder;
+  for (int i = 0; i < 300; ++i) {
+    // Paragraphs 10 and 20 are three segments each.
+    builder.append(i == 10 || i == 20 ? std::string(20000, 'x') : "line " + std::to_string(i), 0);
+    builder.endParagraph();
+  }
+  view.setDocument(builder.finish());
+  const struct {
+    std::size_t asked, top;
+  } cases[] = {{0, 0}, {9, 9}, {10, 10}, {11, 11}, {21, 21}, {150, 150}, {3, 3}};
+  for (const auto& c : cases) {
+    view.scrollToParagraph(c.asked);
+    EXPECT_EQ(view.firstVisibleParagraph(), c.top) << c.asked;
+  }
+  // As far down as the end lets it: the last paragraph at the bottom.
+  for (std::size_t past : {std::size_t{299}, std::size_t{5000}}) {
+    view.scrollToParagraph(past);
+    EXPECT_EQ(view.lastVisibleParagraph(), 299u) << past;
+    EXPECT_LT(view.firstVisibleParagraph(), 299u) << past;
+  }
+  view.setDocument(rtf::DocumentBuilder().finish());
+  view.scrollToParagraph(7);  // empty: nothing to do
+  EXPECT_EQ(view.firstVisibleParagraph(), 0u);
+}
+
 TEST_F(RichTextViewTest, ShortDocumentDoesNotScroll) {
   view.setDocument(Lines(3));
   EXPECT_EQ(view.verticalScrollBar()->maximum(), 0);

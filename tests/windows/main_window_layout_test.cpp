@@ -111,5 +111,41 @@ TEST(MainWindowLayout, SinglePrecisionLikeTheControls) {
   EXPECT_FLOAT_EQ(g.optionsButton.left, 600.5f - 7450.0f);
 }
 
+// On the client area the rule counts the frame it was made for: the design's client size gives the
+// design's view width and button row, 105 twips above the bottom.
+TEST(MainWindowLayout, OnTheClientAreaTheDesignSizeGivesTheDesignButtonRow) {
+  const MainWindowLayout layout = LayoutMainWindowClient(13800, 8640, DesignMainWindowGeometry());
+  EXPECT_EQ(layout.stepsApplied, 11);
+  EXPECT_EQ(layout.geometry.view.width, 13575);
+  EXPECT_EQ(layout.geometry.openButton.top, 8040);
+  EXPECT_EQ(layout.geometry.quitButton.top + layout.geometry.quitButton.height, 8535);
+}
+
+// At the minimum every control lies inside the client area and "Опции" keeps its gap to "Чпок".
+TEST(MainWindowLayout, TheMinimumClientSizeKeepsTheControlsWholeAndApart) {
+  const TwipsSize minimum = MainWindowMinimumClientSize();
+  EXPECT_EQ(minimum.width, 11045);
+  EXPECT_EQ(minimum.height, 2700);
+  struct Case {
+    const char* name;
+    float narrower;
+    float gap;
+  };
+  for (const Case& c : {Case{"at the minimum", 0, 115}, Case{"a twip narrower", 1, 114}}) {
+    SCOPED_TRACE(c.name);
+    const MainWindowLayout layout =
+        LayoutMainWindowClient(minimum.width - c.narrower, minimum.height, DesignMainWindowGeometry());
+    const MainWindowGeometry& g = layout.geometry;
+    EXPECT_EQ(layout.stepsApplied, 11);
+    EXPECT_EQ(g.optionsButton.left - (g.openButton.left + g.openButton.width), c.gap);
+    EXPECT_EQ(g.view.height, 1500);
+    EXPECT_LE(g.view.left + g.view.width, minimum.width);
+    EXPECT_LE(g.quitButton.left + g.quitButton.width, minimum.width);
+    EXPECT_LE(g.quitButton.top + g.quitButton.height, minimum.height);
+    EXPECT_GE(g.aboutButton.left, g.optionsButton.left + g.optionsButton.width);
+    EXPECT_GE(g.quitButton.left, g.aboutButton.left + g.aboutButton.width);
+  }
+}
+
 }  // namespace
 }  // namespace ravenlog

@@ -2,9 +2,16 @@
 
 #include <sys/stat.h>
 
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QUrl>
+#include <memory>
 #include <string>
 
 #include "common/byte_buffer.h"
@@ -16,6 +23,7 @@
 #include "tests/windows/window_test_support.h"
 #include "ui/view/rich_text_view.h"
 #include "ui/windows/about_window.h"
+#include "ui/windows/remembered_state.h"
 
 namespace ravenlog {
 namespace {
@@ -224,34 +232,55 @@ TEST_F(MainWindowTest, SwitchedOffChannelIsMissingFromTheNextConversion) {
   EXPECT_NE(text.find("Строк: 8 "), std::string::npos);  // hidden lines still count
 }
 
-// The resize handler lays the controls out from the outer size, in whole pixels read back.
-TEST_F(MainWindowTest, ResizeLaysTheControlsOut) {
-  // Sizes below are outer sizes, frame included.
-  const QSize frame = window_->frameGeometry().size() - window_->size();
-  auto resizeOuter = [&](int width, int height) {
-    window_->resize(width - frame.width(), height - frame.height());
-    QCoreApplication::processEvents();
-    ASSERT_EQ(window_->frameGeometry().size(), QSize(width, height));
-  };
-  resizeOuter(940, 600);  // 14100 x 9000 twips
+// The resize handler lays the controls out on the client area, in whole pixels read back: the
+// margins to its edges are the same with a window manager's frame or without one.
+TEST_F(MainWindowTest, ResizeLaysTheControlsOutOnTheClientArea) {
+  window_->resize(928, 560);  // 13920 x 8400 twips
+  QCoreApplication::processEvents();
+  ASSERT_EQ(window_->size(), QSize(928, 560));
   EXPECT_EQ(view()->geometry(), QRect(8, 8, 913, 480));
   EXPECT_EQ(bar()->geometry(), QRect(8, 493, 913, 18));
   EXPECT_EQ(child<QPushButton>("cmdOK")->geometry(), QRect(8, 520, 209, 33));
   EXPECT_EQ(child<QPushButton>("Command1")->geometry(), QRect(760, 520, 161, 33));
   EXPECT_EQ(child<QPushButton>("Command2")->geometry(), QRect(593, 520, 161, 33));
   EXPECT_EQ(child<QPushButton>("Command3")->geometry(), QRect(416, 520, 169, 33));
+  // No strip under the buttons: 7 pixels, as beside the view.
+  EXPECT_EQ(window_->height() - (child<QPushButton>("cmdOK")->geometry().bottom() + 1), 7);
+  EXPECT_EQ(window_->width() - (view()->geometry().right() + 1), 7);
+}
 
-  // Below 1800 twips of height only the view's width follows; the rest stays.
-  resizeOuter(700, 100);
-  EXPECT_EQ(view()->geometry(), QRect(8, 8, 673, 480));
-  EXPECT_EQ(bar()->geometry(), QRect(8, 493, 913, 18));
-  EXPECT_EQ(child<QPushButton>("Command1")->geometry(), QRect(760, 520, 161, 33));
+// However small the window is asked to be, every control is whole, inside the client area and
+// clear of every other.
+TEST_F(MainWindowTest, AtItsMinimumSizeNoControlIsCutOrCovered) {
+  EXPECT_EQ(window_->minimumSize(), QSize(737, 180));
+  const QSize asked[] = {{450, 300}, {737, 180}, {1, 1}, {738, 181}, {736, 2000}, {2000, 179}};
+  const char* const names[] = {"RTF", "Pro", "cmdOK", "Command3", "Command2", "Command1"};
+  for (const QSize& size : asked) {
+    SCOPED_TRACE(::testing::PrintToString(std::pair(size.width(), size.height())));
+    window_->resize(size);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window_->size(), size.expandedTo(window_->minimumSize()));
+    for (std::size_t i = 0; i < std::size(names); ++i) {
+      const QRect a = child<QWidget>(names[i])->geometry();
+      EXPECT_FALSE(a.isEmpty()) << names[i];
+      EXPECT_TRUE(window_->rect().contains(a)) << names[i];
+      for (std::size_t j = i + 1; j < std::size(names); ++j) {
+        EXPECT_FALSE(a.intersects(child<QWidget>(names[j])->geometry())) << names[i] << " and " << names[j];
+      }
+    }
+  }
 
-  // Narrower than 400 twips nothing changes; a larger size lays everything out again.
-  resizeOuter(20, 600);
-  EXPECT_EQ(view()->geometry(), QRect(8, 8, 673, 480));
-  resizeOuter(940, 600);
-  EXPECT_EQ(view()->geometry(), QRect(8, 8, 913, 480));
+  // Made smaller all the same, by a window manager that ignores the minimum or with none, the
+  // window cuts the controls off at its edge: they keep their places at the minimum.
+  window_->resize(window_->minimumSize());
+  QCoreApplication::processEvents();
+  std::vector<QRect> atMinimum;
+  for (const char* name : names) atMinimum.push_back(child<QWidget>(name)->geometry());
+  window_->setMinimumSize(0, 0);
+  window_->resize(450, 120);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(window_->size(), QSize(450, 120));
+  for (std::size_t i = 0; i < std::size(names); ++i) EXPECT_EQ(child<QWidget>(names[i])->geometry(), atMinimum[i]);
 }
 
 TEST_F(MainWindowTest, OptionsAndAboutExistOnceAndComeBackAfterClosing) {
@@ -287,6 +316,211 @@ TEST_F(MainWindowTest, OffClosesEveryWindow) {
   EXPECT_TRUE(TopLevel<OptionsWindow>().empty());
   EXPECT_TRUE(TopLevel<AboutWindow>().empty());
   EXPECT_TRUE(TopLevel<MainWindow>().empty());
+}
+
+// Every way of opening a log: the dialog by Ctrl+O as by "Чпок", starting in the last log's
+// folder, and a drop of files on the window or the view (the first local one).
+TEST_F(MainWindowTest, CtrlOAsksLikeChpokStartingInTheLastLogsFolder) {
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window_));
+  const std::string path = FixtureLog("channels.doc");
+  answers_.fileAnswer = QString::fromStdString(path);
+  QTest::keyClick(view(), Qt::Key_O, Qt::ControlModifier);
+  EXPECT_EQ(answers_.fileCalls, 1);
+  EXPECT_EQ(answers_.startFolder, QString());  // nothing opened before
+  EXPECT_EQ(window_->currentLog(), QString::fromStdString(path));
+  EXPECT_NE(std::string(view()->document().text()).find("Строк: 8 "), std::string::npos);
+
+  answers_.fileAnswer.clear();
+  click("cmdOK");
+  EXPECT_EQ(answers_.fileCalls, 2);
+  EXPECT_EQ(answers_.startFolder, QFileInfo(QString::fromStdString(path)).absolutePath());
+}
+
+TEST_F(MainWindowTest, ADroppedFileOpensOnTheWindowAndOnTheView) {
+  const QString channels = QString::fromStdString(FixtureLog("channels.doc"));
+  const QString old = QString::fromStdString(FixtureLog("old_format.doc"));
+  const struct {
+    const char* name;
+    QList<QUrl> urls;
+    bool onView;
+    QString opened;  // empty: refused
+  } cases[] = {
+      {"one file on the window", {QUrl::fromLocalFile(channels)}, false, channels},
+      {"several, on the view: the first local one",
+       {QUrl(QStringLiteral("https://example.org/a.doc")), QUrl::fromLocalFile(old),
+        QUrl::fromLocalFile(channels)},
+       true,
+       old},
+      {"nothing local", {QUrl(QStringLiteral("https://example.org/a.doc"))}, false, QString()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    window_->openLog(QString::fromStdString((programDir() / "missing.doc").string()));
+    QWidget* target = c.onView ? view()->viewport() : static_cast<QWidget*>(window_);
+    const QPoint at = target->rect().center();
+    QMimeData data;
+    data.setUrls(c.urls);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    EXPECT_EQ(enter.isAccepted(), !c.opened.isEmpty());
+    if (!enter.isAccepted()) continue;
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &drop);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window_->currentLog(), c.opened);
+    EXPECT_NE(std::string(view()->document().text()).find(QDir::toNativeSeparators(c.opened).toStdString()),
+              std::string::npos);
+  }
+  EXPECT_EQ(answers_.fileCalls, 0);
+}
+
+// A log of numbered lines, all in one channel.
+std::filesystem::path WriteNumberedLog(const std::filesystem::path& file, int lines) {
+  std::string log;
+  for (int i = 0; i < lines; ++i) log += "{49 строка " + std::to_string(i) + "\r\n";
+  test::WriteFile(file, test::Cp1251(log));
+  return file;
+}
+
+// F5 converts the same file again with the settings of now; the paragraph at the top stays.
+TEST_F(MainWindowTest, F5ReloadsWithTheCurrentSettingsKeepingTheTopParagraph) {
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window_));
+  QTest::keyClick(view(), Qt::Key_F5);  // nothing open: nothing happens
+  EXPECT_EQ(view()->document().paragraphText(0), " ");
+
+  const auto log = WriteNumberedLog(programDir() / "long.doc", 400);
+  convert(log.string());
+  const int channel = ChannelIndex(ChannelForCode("49"));
+  ASSERT_GT(view()->document().paragraphCount(), 200u);
+  view()->scrollToParagraph(150);
+  ASSERT_EQ(view()->firstVisibleParagraph(), 150u);
+  const std::string line150(view()->document().paragraphText(150));
+
+  settings_.at(channel, 1) = "0";
+  settings_.at(channel, 2) = "200";
+  settings_.at(channel, 3) = "0";
+  QTest::keyClick(view(), Qt::Key_F5);
+  EXPECT_EQ(answers_.fileCalls, 1);
+  const rtf::Document& doc = view()->document();
+  EXPECT_EQ(view()->firstVisibleParagraph(), 150u);
+  EXPECT_EQ(std::string(doc.paragraphText(150)), line150);
+  ASSERT_FALSE(doc.paragraphRuns(150).empty());
+  EXPECT_EQ(doc.style(doc.paragraphRuns(150)[0].style).colour, Colour::FromRgb(0x00C800));
+
+  // Near the end the top paragraph is as far down as the document lets it be; a shorter file
+  // keeps the view on its last lines.
+  WriteNumberedLog(log, 100);
+  QTest::keyClick(view(), Qt::Key_F5);
+  EXPECT_LT(view()->firstVisibleParagraph(), 100u);
+  EXPECT_EQ(view()->lastVisibleParagraph(), view()->document().paragraphCount() - 1);
+}
+
+// A toggle or a colour in the options window shows in the open log at once.
+TEST_F(MainWindowTest, AnOptionsChangeIsAppliedToTheOpenLog) {
+  convert(FixtureLog("channels.doc"));
+  click("Command3");
+  ASSERT_EQ(TopLevel<OptionsWindow>().size(), 1u);
+  OptionsWindow* options = TopLevel<OptionsWindow>()[0];
+  const int combat = ChannelIndex(Channel::Combat);
+  auto* check = options->findChild<QCheckBox*>(QStringLiteral("Check(%1)").arg(combat));
+  ASSERT_NE(check, nullptr);
+  check->click();
+  EXPECT_EQ(std::string(view()->document().text()).find(kChannelMessages[combat]), std::string::npos);
+  check->click();
+  EXPECT_NE(std::string(view()->document().text()).find(kChannelMessages[combat]), std::string::npos);
+
+  answers_.colourAnswer = QColor(1, 2, 3);
+  auto* swatch = options->findChild<QWidget*>(QStringLiteral("lbl11(%1)").arg(combat));
+  ASSERT_NE(swatch, nullptr);
+  QTest::mouseClick(swatch, Qt::LeftButton);
+  ASSERT_EQ(answers_.colourCalls, 1);
+  const rtf::Document& doc = view()->document();
+  const std::size_t p = 2 + static_cast<std::size_t>(combat);
+  ASSERT_FALSE(doc.paragraphRuns(p).empty());
+  EXPECT_EQ(doc.style(doc.paragraphRuns(p)[0].style).colour, Colour::FromRgb(0x010203));
+  EXPECT_EQ(answers_.fileCalls, 1);  // no dialog for the reload
+}
+
+// The title bar's close button ends the program like "Офф": no other window stays behind.
+TEST_F(MainWindowTest, ClosingTheMainWindowClosesTheOthers) {
+  click("Command3");
+  click("Command2");
+  QPointer<MainWindow> main = window_;
+  EXPECT_TRUE(window_->close());
+  testing::RunDeferredDeletes();
+  EXPECT_TRUE(main.isNull());
+  EXPECT_TRUE(TopLevel<OptionsWindow>().empty());
+  EXPECT_TRUE(TopLevel<AboutWindow>().empty());
+}
+
+// Size, place and the maximised state come back in the next window.
+TEST_F(MainWindowTest, TheNextWindowComesBackAsTheLastWasClosed) {
+  window_->setGeometry(40, 50, 1000, 700);
+  QCoreApplication::processEvents();
+  window_->close();
+  testing::RunDeferredDeletes();
+
+  auto* again = new MainWindow(context());
+  again->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(again));
+  EXPECT_EQ(again->geometry(), QRect(40, 50, 1000, 700));
+  again->showMaximized();
+  QCoreApplication::processEvents();
+  again->close();
+  testing::RunDeferredDeletes();
+
+  auto* third = new MainWindow(context());
+  third->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(third));
+  EXPECT_TRUE(third->isMaximized());
+  EXPECT_EQ(third->normalGeometry(), QRect(40, 50, 1000, 700));
+}
+
+QMenu* RecentMenu(QMenu* menu) {
+  for (QAction* action : menu->actions()) {
+    if (action->menu() && action->text() == QStringLiteral("Недавние файлы")) return action->menu();
+  }
+  return nullptr;
+}
+
+// The view's menu lists the last ten logs, the latest first; logs that are gone cannot be chosen.
+TEST_F(MainWindowTest, TheRecentListInTheViewsMenu) {
+  {
+    const std::unique_ptr<QMenu> menu = window_->createViewMenu();
+    QMenu* recent = RecentMenu(menu.get());
+    ASSERT_NE(recent, nullptr);
+    EXPECT_FALSE(recent->isEnabled());
+    EXPECT_TRUE(recent->actions().isEmpty());
+  }
+  std::vector<QString> opened;
+  for (int i = 0; i < 12; ++i) {
+    const auto file = programDir() / ("log" + std::to_string(i) + ".doc");
+    test::WriteFile(file, "{49 x\r\n");
+    opened.push_back(QString::fromStdString(file.string()));
+    window_->openLog(opened.back());
+  }
+  window_->openLog(opened[5]);  // again: to the front, listed once
+  std::filesystem::remove(QFile::encodeName(opened[7]).toStdString());
+
+  const std::unique_ptr<QMenu> menu = window_->createViewMenu();
+  QMenu* recent = RecentMenu(menu.get());
+  ASSERT_NE(recent, nullptr);
+  EXPECT_TRUE(recent->isEnabled());
+  const std::vector<int> expected = {5, 11, 10, 9, 8, 7, 6, 4, 3, 2};
+  ASSERT_EQ(recent->actions().size(), static_cast<qsizetype>(expected.size()));
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    QAction* action = recent->actions()[static_cast<qsizetype>(i)];
+    EXPECT_EQ(action->text(), QDir::toNativeSeparators(opened[static_cast<std::size_t>(expected[i])])) << i;
+    EXPECT_EQ(action->isEnabled(), expected[i] != 7) << i;
+  }
+  recent->actions()[3]->trigger();  // log9
+  QCoreApplication::processEvents();
+  EXPECT_EQ(window_->currentLog(), opened[9]);
+
+  // "Обновить" is in the menu, beside the view's own entries.
+  bool reload = false;
+  for (QAction* action : menu->actions()) reload = reload || action->text() == QStringLiteral("Обновить");
+  EXPECT_TRUE(reload);
 }
 
 }  // namespace

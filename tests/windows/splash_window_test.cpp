@@ -5,6 +5,7 @@
 #include <QWindow>
 
 #include "tests/windows/window_test_support.h"
+#include "ui/view/rich_text_view.h"
 #include "ui/windows/main_window.h"
 
 namespace ravenlog {
@@ -106,6 +107,38 @@ TEST_F(SplashWindowTest, LeavingTwiceOnlyRaisesTheMainWindow) {
   splash->leave();  // as when the tick and the click both arrive
   EXPECT_EQ(TopLevel<MainWindow>().size(), 1u);
   EXPECT_EQ(splash->mainWindow(), first);
+}
+
+// `ravenlog FILE`: the splash shows first, then gives way, long before its interval, to the main
+// window with the log in it.
+TEST_F(SplashWindowTest, AStartLogGivesWayAsSoonAsItsDocumentIsShown) {
+  const QString log = QString::fromStdString(testing::FixtureLog("channels.doc"));
+  auto* splash = new SplashWindow(context(), 600000);
+  splash->openAtStart(log);
+  QPointer<SplashWindow> alive = splash;
+  splash->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(splash));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }));
+  const std::vector<MainWindow*> main = TopLevel<MainWindow>();
+  ASSERT_EQ(main.size(), 1u);
+  EXPECT_TRUE(main[0]->isVisible());
+  EXPECT_EQ(main[0]->currentLog(), log);
+  auto* view = main[0]->findChild<RichTextView*>(QStringLiteral("RTF"));
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(std::string(view->document().paragraphText(0)), "Файл: " + log.toStdString() + " Строк: 8 ");
+}
+
+// A click before the log could start: the main window comes at once and opens the log itself.
+TEST_F(SplashWindowTest, AClickBeforeTheStartLogStillOpensIt) {
+  const QString log = QString::fromStdString(testing::FixtureLog("channels.doc"));
+  auto* splash = new SplashWindow(context(), 600000);
+  splash->openAtStart(log);
+  splash->leave();  // before it was ever painted
+  testing::RunDeferredDeletes();
+  const std::vector<MainWindow*> main = TopLevel<MainWindow>();
+  ASSERT_EQ(main.size(), 1u);
+  EXPECT_TRUE(main[0]->isVisible());
+  EXPECT_EQ(main[0]->currentLog(), log);
 }
 
 }  // namespace

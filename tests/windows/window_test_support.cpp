@@ -10,10 +10,11 @@ namespace ravenlog::testing {
 
 Dialogs CannedDialogs::dialogs() {
   Dialogs d;
-  d.openFile = [this](QWidget*, const QString& t, const QStringList& f) {
+  d.openFile = [this](QWidget*, const QString& t, const QStringList& f, const QString& start) {
     ++fileCalls;
     title = t;
     filters = f;
+    startFolder = start;
     return fileAnswer;
   };
   d.chooseColour = [this](QWidget*, const QColor&) {
@@ -26,9 +27,15 @@ Dialogs CannedDialogs::dialogs() {
 void WindowTest::SetUp() {
   ASSERT_TRUE(dir_.isValid());
   settings_.setDefaults();
+  remembered_ = std::make_unique<RememberedState>(rememberedFile());
 }
 
-void WindowTest::TearDown() { CloseAllWindows(); }
+void WindowTest::TearDown() {
+  CloseAllWindows();
+  remembered_.reset();
+}
+
+QString WindowTest::rememberedFile() const { return dir_.filePath(QStringLiteral("remembered.ini")); }
 
 std::filesystem::path WindowTest::programDir() const {
   return std::filesystem::path(QFile::encodeName(dir_.path()).toStdString());
@@ -41,6 +48,7 @@ ProgramContext WindowTest::context() {
   c.settings = &settings_;
   c.programDir = programDir();
   c.dialogs = answers_.dialogs();
+  c.remembered = remembered_.get();
   return c;
 }
 

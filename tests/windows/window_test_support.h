@@ -9,12 +9,14 @@
 #include <QTemporaryDir>
 #include <QWidget>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "conversion/channels.h"
 #include "ui/windows/dialogs.h"
+#include "ui/windows/remembered_state.h"
 
 namespace ravenlog::testing {
 
@@ -26,12 +28,14 @@ struct CannedDialogs {
   int colourCalls = 0;
   QString title;
   QStringList filters;
+  QString startFolder;
 
   // The seam the windows get; it refers to this object, which must outlive them.
   Dialogs dialogs();
 };
 
-// A program directory of its own for each test, with the settings table the windows use.
+// A program directory of its own for each test, with the settings table the windows use and a
+// remembered state in a file of that directory, never the user's.
 class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override;
@@ -39,6 +43,7 @@ class WindowTest : public ::testing::Test {
 
   std::filesystem::path programDir() const;
   std::filesystem::path colourFile() const;
+  QString rememberedFile() const;
   ProgramContext context();
 
   // Writes "color.ini" with the given lines, each ended by CR LF.
@@ -49,6 +54,7 @@ class WindowTest : public ::testing::Test {
   QTemporaryDir dir_;
   ChannelSettings settings_;
   CannedDialogs answers_;
+  std::unique_ptr<RememberedState> remembered_;
 };
 
 std::string FixtureLog(const char* name);

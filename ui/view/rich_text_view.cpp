@@ -355,6 +355,12 @@ std::size_t RichTextView::lastVisibleParagraph() const {
   return layouts.segments().at(s).paragraph;
 }
 
+void RichTextView::scrollToParagraph(std::size_t paragraph) {
+  const std::size_t paragraphs = d_->document.paragraphCount();
+  if (d_->count() == 0 || paragraphs == 0) return;
+  d_->setTop({d_->layoutCache.segments().firstOf(std::min(paragraph, paragraphs - 1)), 0});
+}
+
 QFont RichTextView::fontForStyle(rtf::StyleId style) const { return d_->styles.fontOf(style); }
 
 QString RichTextView::displayFamily(const QString& family) { return FamilyOrFallback(family); }

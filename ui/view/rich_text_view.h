@@ -50,6 +50,9 @@ class RichTextView : public QAbstractScrollArea {
   // The paragraph at the top edge of the viewport, and the last one that shows (wholly or partly).
   std::size_t firstVisibleParagraph() const;
   std::size_t lastVisibleParagraph() const;
+  // Puts the paragraph's first line at the top edge, as far as the end of the document allows
+  // (past the last paragraph: the last one).
+  void scrollToParagraph(std::size_t paragraph);
   // The font a style is drawn in: its family when installed, else a sans-serif with Cyrillic.
   QFont fontForStyle(rtf::StyleId style) const;
   // The installed family used for a family named in a font table (needs a QGuiApplication).

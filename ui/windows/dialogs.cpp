@@ -7,8 +7,8 @@ namespace ravenlog {
 
 Dialogs QtDialogs() {
   Dialogs d;
-  d.openFile = [](QWidget* parent, const QString& title, const QStringList& filters) {
-    return QFileDialog::getOpenFileName(parent, title, QString(), filters.join(QStringLiteral(";;")));
+  d.openFile = [](QWidget* parent, const QString& title, const QStringList& filters, const QString& startFolder) {
+    return QFileDialog::getOpenFileName(parent, title, startFolder, filters.join(QStringLiteral(";;")));
   };
   d.chooseColour = [](QWidget* parent, const QColor& initial) -> std::optional<QColor> {
     const QColor chosen = QColorDialog::getColor(initial, parent);

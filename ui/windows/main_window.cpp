@@ -1,13 +1,21 @@
 #include "ui/windows/main_window.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QMoveEvent>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QUrl>
+#include <cmath>
 #include <new>
 #include <string>
 #include <system_error>
@@ -20,6 +28,7 @@
 #include "ui/view/rich_text_view.h"
 #include "ui/widgets/window_kit.h"
 #include "ui/windows/about_window.h"
+#include "ui/windows/remembered_state.h"
 
 namespace ravenlog {
 namespace {
@@ -90,8 +99,8 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& captio
 MainWindow::MainWindow(ProgramContext context, QWidget* parent)
     : QWidget(parent, Qt::Window), context_(std::move(context)) {
   setObjectName(QStringLiteral("Form1"));
-  CentreOnFirstShow(this);
   setAttribute(Qt::WA_DeleteOnClose);
+  setAcceptDrops(true);
   setWindowTitle(caption());
   SetBackground(this, Qt::white);
 
@@ -125,7 +134,29 @@ MainWindow::MainWindow(ProgramContext context, QWidget* parent)
   connect(aboutButton_, &QPushButton::clicked, this, &MainWindow::showAbout);
   connect(quitButton_, &QPushButton::clicked, this, &MainWindow::endProgram);
 
-  resize(TwipsToPx(13800), TwipsToPx(8640));
+  // Window-wide, so that they work wherever the focus is.
+  openAction_ = new QAction(this);
+  openAction_->setShortcut(QKeySequence::Open);
+  connect(openAction_, &QAction::triggered, this, &MainWindow::convertLog);
+  addAction(openAction_);
+  reloadAction_ = new QAction(QStringLiteral("Обновить"), this);
+  reloadAction_->setShortcut(QKeySequence(Qt::Key_F5));
+  reloadAction_->setEnabled(false);
+  connect(reloadAction_, &QAction::triggered, this, &MainWindow::reloadLog);
+  addAction(reloadAction_);
+
+  view_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(view_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+    const std::unique_ptr<QMenu> menu = createViewMenu();
+    menu->exec(view_->viewport()->mapToGlobal(pos));
+  });
+
+  setMinimumSize(MinimumClientPx());
+  const QByteArray geometry = context_.remembered ? context_.remembered->windowGeometry() : QByteArray();
+  if (geometry.isEmpty() || !restoreGeometry(geometry)) {
+    resize(TwipsToPx(13800), TwipsToPx(8640));
+    CentreOnFirstShow(this);
+  }
 }
 
 MainWindow::~MainWindow() = default;
@@ -142,10 +173,16 @@ QStringList MainWindow::openDialogFilters() {
 }
 
 void MainWindow::convertLog() {
+  const QString startFolder = context_.remembered ? context_.remembered->lastFolder() : QString();
   const QString path = context_.dialogs.openFile
-                           ? context_.dialogs.openFile(this, openDialogTitle(), openDialogFilters())
+                           ? context_.dialogs.openFile(this, openDialogTitle(), openDialogFilters(), startFolder)
                            : QString();
   if (path.isEmpty()) return;
+  openLog(path);
+}
+
+void MainWindow::openLog(const QString& path) {
+  noteOpened(path);
 
   WaitCursor wait;
   view_->setText(QString());
@@ -167,11 +204,81 @@ void MainWindow::convertLog() {
       view_->setRtf(BuildRtfDocument(shownPath, 0, ReadFailureBody(reason), *context_.settings));
     }
   }
+  shown();
+}
+
+void MainWindow::noteOpened(const QString& path) {
+  currentLog_ = path;
+  reloadAction_->setEnabled(true);
+  if (context_.remembered) context_.remembered->noteOpened(path);
+}
+
+void MainWindow::shown() {
+  if (keepTop_) view_->scrollToParagraph(*keepTop_);
+  keepTop_.reset();
+  emit logShown();
+}
+
+void MainWindow::reloadLog() {
+  if (currentLog_.isEmpty()) return;
+  keepTop_ = view_->firstVisibleParagraph();
+  openLog(currentLog_);
+}
+
+QString MainWindow::currentLog() const { return currentLog_; }
+
+std::unique_ptr<QMenu> MainWindow::createViewMenu() {
+  std::unique_ptr<QMenu> menu = view_->createContextMenu();
+  menu->addSeparator();
+  menu->addAction(reloadAction_);
+  QMenu* recent = menu->addMenu(QStringLiteral("Недавние файлы"));
+  const QStringList files = context_.remembered ? context_.remembered->recentFiles() : QStringList();
+  for (const QString& file : files) {
+    QString text = QDir::toNativeSeparators(file);
+    text.replace(QLatin1Char('&'), QStringLiteral("&&"));  // no mnemonic
+    QAction* action = recent->addAction(text);
+    action->setData(file);
+    action->setEnabled(QFileInfo::exists(file));
+    // After the menu has closed, not inside its event loop.
+    connect(action, &QAction::triggered, this, [this, file] {
+      QMetaObject::invokeMethod(
+          this, [this, file] { openLog(file); }, Qt::QueuedConnection);
+    });
+  }
+  recent->setEnabled(!files.isEmpty());
+  return menu;
+}
+
+QString MainWindow::DroppedLog(const QMimeData* data) {
+  if (!data || !data->hasUrls()) return {};
+  for (const QUrl& url : data->urls()) {
+    if (url.isLocalFile()) return url.toLocalFile();
+  }
+  return {};
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+  if (!DroppedLog(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void MainWindow::dragMoveEvent(QDragMoveEvent* event) {
+  if (!DroppedLog(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+  const QString path = DroppedLog(event->mimeData());
+  if (path.isEmpty()) return;
+  event->acceptProposedAction();
+  // The source of the drag waits for the drop's end; convert after it.
+  QMetaObject::invokeMethod(
+      this, [this, path] { openLog(path); }, Qt::QueuedConnection);
 }
 
 void MainWindow::showOptions() {
-  if (!options_)
+  if (!options_) {
     options_ = new OptionsWindow(*context_.settings, context_.programDir, context_.dialogs.chooseColour);
+    connect(options_, &OptionsWindow::settingsChanged, this, &MainWindow::reloadLog);
+  }
   ShowAndRaise(options_);
 }
 
@@ -185,6 +292,13 @@ void MainWindow::endProgram() {
   QCoreApplication::quit();
 }
 
+// Whole pixels that hold the minimum client area in twips.
+QSize MainWindow::MinimumClientPx() {
+  const TwipsSize minimum = MainWindowMinimumClientSize();
+  return {static_cast<int>(std::ceil(minimum.width / kTwipsPerPixel)),
+          static_cast<int>(std::ceil(minimum.height / kTwipsPerPixel))};
+}
+
 MainWindowGeometry MainWindow::controlGeometry() const {
   auto twips = [](const QWidget* w) {
     const QRect r = w->geometry();
@@ -195,10 +309,12 @@ MainWindowGeometry MainWindow::controlGeometry() const {
 }
 
 void MainWindow::layOut() {
-  const QSize outer = frameGeometry().size();
-  laidOutFor_ = outer;
-  const MainWindowLayout layout =
-      LayoutMainWindow(PxToTwips(outer.width()), PxToTwips(outer.height()), controlGeometry(), RoundToPixel);
+  // The client area, whatever frame the window manager adds or leaves out. Made smaller than the
+  // minimum all the same (by a window manager that ignores it, or with none), the window cuts the
+  // controls off at its edges rather than lay them over each other.
+  const QSize client = size().expandedTo(MinimumClientPx());
+  const MainWindowLayout layout = LayoutMainWindowClient(PxToTwips(client.width()), PxToTwips(client.height()),
+                                                         controlGeometry(), RoundToPixel);
   place(layout.geometry);
 }
 
@@ -216,29 +332,13 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
   layOut();
 }
 
-void MainWindow::layOutIfFrameChanged() {
-  if (frameGeometry().size() != laidOutFor_) layOut();
-}
-
-// The window manager adds its frame after the window was first laid out, and Qt reports the frame
-// with no resize event: look again once the pending window-system events are in, and when the
-// window is moved or activated.
-void MainWindow::moveEvent(QMoveEvent* event) {
-  QWidget::moveEvent(event);
-  layOutIfFrameChanged();
-  QMetaObject::invokeMethod(this, &MainWindow::layOutIfFrameChanged, Qt::QueuedConnection);
-}
-
-void MainWindow::changeEvent(QEvent* event) {
-  QWidget::changeEvent(event);
-  if (event->type() == QEvent::ActivationChange) layOutIfFrameChanged();
-}
-
-void MainWindow::showEvent(QShowEvent* event) {
-  QWidget::showEvent(event);
-  // The frame is known only once the window is shown; lay out with the real outer size.
-  layOut();
-  QMetaObject::invokeMethod(this, &MainWindow::layOutIfFrameChanged, Qt::QueuedConnection);
+// However the window is closed, the program ends with it, as by "Офф".
+void MainWindow::closeEvent(QCloseEvent* event) {
+  if (context_.remembered) context_.remembered->setWindowGeometry(saveGeometry());
+  if (options_) options_->close();
+  if (about_) about_->close();
+  QWidget::closeEvent(event);
+  QCoreApplication::quit();
 }
 
 }  // namespace ravenlog

@@ -2,10 +2,16 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <cstddef>
+#include <memory>
+#include <optional>
 
 #include "ui/windows/dialogs.h"
 #include "ui/windows/main_window_layout.h"
 
+class QAction;
+class QMenu;
+class QMimeData;
 class QProgressBar;
 class QPushButton;
 
@@ -24,8 +30,16 @@ class MainWindow : public QWidget {
   explicit MainWindow(ProgramContext context, QWidget* parent = nullptr);
   ~MainWindow() override;
 
-  // "Чпок": asks for a log, converts it with the bar following, shows the document.
+  // "Чпок" and Ctrl+O: asks for a log, starting in the folder of the last one, and opens it.
   void convertLog();
+  // Converts the log at path with the bar following and shows the document. Every way of opening
+  // a log (the dialog, the command line, a drop, the recent list, a reload) comes here.
+  void openLog(const QString& path);
+  // F5 and "Обновить": converts the shown log again with the current settings; the paragraph at
+  // the top stays there. Nothing happens before a log was opened.
+  void reloadLog();
+  // The log opened last, empty before the first.
+  QString currentLog() const;
   // "Опции" and "О программе...": create the window when it is not open, else bring it to the front.
   void showOptions();
   void showAbout();
@@ -39,17 +53,33 @@ class MainWindow : public QWidget {
   static QString openDialogTitle();
   static QStringList openDialogFilters();
 
+  // The view's context menu: the view's own entries, "Обновить" and the "Недавние файлы" submenu
+  // (most recent first, files that are gone disabled). The caller owns it.
+  std::unique_ptr<QMenu> createViewMenu();
+
+  // The first local file among dropped URLs, empty when there is none.
+  static QString DroppedLog(const QMimeData* data);
+
+ signals:
+  // The document of the log being opened is in the view.
+  void logShown();
+
  protected:
   void resizeEvent(QResizeEvent* event) override;
-  void moveEvent(QMoveEvent* event) override;
-  void changeEvent(QEvent* event) override;
-  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
+  static QSize MinimumClientPx();
   MainWindowGeometry controlGeometry() const;
   void layOut();
   void place(const MainWindowGeometry& geometry);
-  void layOutIfFrameChanged();
+  // Before and after the conversion in openLog: what is remembered of the log, and what follows
+  // its showing.
+  void noteOpened(const QString& path);
+  void shown();
 
   ProgramContext context_;
   RichTextView* view_ = nullptr;
@@ -60,7 +90,10 @@ class MainWindow : public QWidget {
   QPushButton* quitButton_ = nullptr;     // "Офф"
   QPointer<OptionsWindow> options_;
   QPointer<AboutWindow> about_;
-  QSize laidOutFor_;  // the outer size of the last layout
+  QAction* openAction_ = nullptr;    // Ctrl+O
+  QAction* reloadAction_ = nullptr;  // F5, "Обновить"
+  QString currentLog_;
+  std::optional<std::size_t> keepTop_;  // the paragraph a reload keeps at the top
 };
 
 }  // namespace ravenlog

@@ -45,4 +45,21 @@ MainWindowLayout LayoutMainWindow(float outerWidth, float outerHeight, const Mai
   return out;
 }
 
+MainWindowLayout LayoutMainWindowClient(float clientWidth, float clientHeight, const MainWindowGeometry& current,
+                                        const ControlRounding& rounding) {
+  return LayoutMainWindow(clientWidth + kRuleFrameWidth, clientHeight + kRuleFrameHeight, current, rounding);
+}
+
+TwipsSize MainWindowMinimumClientSize() {
+  const MainWindowGeometry design = DesignMainWindowGeometry();
+  // The rule puts "Опции" at the bar's width less 7450 and "О программе..." 115 twips after it;
+  // "Чпок" keeps its designed place. Keep the same gap between "Чпок" and "Опции".
+  constexpr float kButtonGap = 115.0f;
+  const float openRight = design.openButton.left + design.openButton.width;
+  const float barWidth = openRight + kButtonGap + 7450.0f;
+  // Six lines of the view's font and its scroll bar's arrows.
+  constexpr float kViewHeight = 1500.0f;
+  return {barWidth + 400.0f - kRuleFrameWidth, kViewHeight + 1800.0f - kRuleFrameHeight};
+}
+
 }  // namespace ravenlog

@@ -36,4 +36,23 @@ using ControlRounding = std::function<float(float)>;
 MainWindowLayout LayoutMainWindow(float outerWidth, float outerHeight, const MainWindowGeometry& current,
                                   const ControlRounding& rounding = {});
 
+// The frame the rule above was made for, in twips: borders across, title bar and borders down.
+// With it, the design's client size gives the design's view width and button row.
+inline constexpr float kRuleFrameWidth = 175.0f;
+inline constexpr float kRuleFrameHeight = 600.0f;
+
+// The rule for a client area of clientWidth x clientHeight twips, whatever frame the window
+// manager draws (or none): the controls keep the same margins to the client's edges everywhere.
+MainWindowLayout LayoutMainWindowClient(float clientWidth, float clientHeight, const MainWindowGeometry& current,
+                                        const ControlRounding& rounding = {});
+
+struct TwipsSize {
+  float width = 0;
+  float height = 0;
+};
+
+// The smallest client area at which the rule leaves every control whole, inside the client area
+// and apart from the others: "Опции" keeps its gap to "Чпок", and the view a few lines of height.
+TwipsSize MainWindowMinimumClientSize();
+
 }  // namespace ravenlog

@@ -42,6 +42,16 @@ SplashWindow::SplashWindow(ProgramContext context, int intervalMs, QWidget* pare
   timer_->start();
 }
 
+void SplashWindow::openAtStart(const QString& path) { startLog_ = path; }
+
+void SplashWindow::openStartLog() {
+  if (startLogOpened_ || startLog_.isEmpty() || left_) return;
+  startLogOpened_ = true;
+  mainWindow_ = new MainWindow(context_);
+  connect(mainWindow_, &MainWindow::logShown, this, &SplashWindow::leave);
+  mainWindow_->openLog(startLog_);
+}
+
 void SplashWindow::leave() {
   if (left_) {
     if (mainWindow_) ShowAndRaise(mainWindow_);
@@ -52,8 +62,16 @@ void SplashWindow::leave() {
   clickArea_->setEnabled(false);
   // The main window is shown before the splash closes, so the program never has no window open
   // and does not end in between.
-  mainWindow_ = new MainWindow(context_);
+  if (!mainWindow_) mainWindow_ = new MainWindow(context_);
   ShowAndRaise(mainWindow_);
+  if (!startLog_.isEmpty() && !startLogOpened_) {
+    // Gone before the log could start: the main window opens it, once it is on screen.
+    startLogOpened_ = true;
+    const QPointer<MainWindow> window = mainWindow_;
+    const QString path = startLog_;
+    QMetaObject::invokeMethod(
+        window, [window, path] { window->openLog(path); }, Qt::QueuedConnection);
+  }
   close();
 }
 
@@ -63,6 +81,10 @@ void SplashWindow::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), Qt::black);
   painter.drawPixmap(0, 0, picture_);
+  // The picture is on screen once this returns; the conversion may hold the thread after it.
+  if (!startLog_.isEmpty() && !startLogOpened_) {
+    QMetaObject::invokeMethod(this, &SplashWindow::openStartLog, Qt::QueuedConnection);
+  }
 }
 
 }  // namespace ravenlog

@@ -24,6 +24,11 @@ class SplashWindow : public QWidget {
   // The window deletes itself when it closes.
   explicit SplashWindow(ProgramContext context, int intervalMs = kDesignIntervalMs, QWidget* parent = nullptr);
 
+  // A log to show at start (the program's argument): once the splash is on screen, the main window
+  // opens it unseen, and the splash gives way as soon as the document is in it (or earlier, by its
+  // interval or a click).
+  void openAtStart(const QString& path);
+
   // Shows the main window and closes the splash; a second call only raises the main window.
   void leave();
 
@@ -40,6 +45,10 @@ class SplashWindow : public QWidget {
   ClickLabel* clickArea_ = nullptr;  // the upper-left area a click leaves by
   QPointer<MainWindow> mainWindow_;
   bool left_ = false;
+  QString startLog_;
+  bool startLogOpened_ = false;
+
+  void openStartLog();
 };
 
 }  // namespace ravenlog
