@@ -39,9 +39,21 @@ bool FolderIsWritable(const fs::path& folder) {
   return false;
 }
 
+bool IsInstalledProgramFolder(const fs::path& folder) {
+#ifdef _WIN32
+  (void)folder;
+  return false;  // Program Files is told by its permissions
+#else
+  const fs::path normal = folder.lexically_normal();
+  auto it = normal.begin();
+  if (it == normal.end() || *it != "/" || ++it == normal.end()) return false;
+  return *it == "usr" || *it == "opt";
+#endif
+}
+
 SettingsFolder ChooseSettingsFolder(const fs::path& programDir, const fs::path& configDir,
                                     const std::function<bool(const fs::path&)>& isWritable) {
-  if (isWritable(programDir)) return {programDir, std::nullopt};
+  if (!IsInstalledProgramFolder(programDir) && isWritable(programDir)) return {programDir, std::nullopt};
   SettingsFolder chosen{configDir, std::nullopt};
   std::error_code ec;
   fs::create_directories(configDir, ec);

@@ -106,4 +106,28 @@ TEST(ChooseSettingsFolder, AnUnwritablePathGoesToTheConfigurationFolder) {
 }
 
 }  // namespace
+
+#ifndef _WIN32
+// An installed program keeps no settings beside itself, even for a user who could write there:
+// the package would not remove them.
+TEST(ChooseSettingsFolder, AnInstalledProgramsFolderIsNeverUsed) {
+  const struct {
+    const char* folder;
+    bool installed;
+  } cases[] = {{"/usr/bin", true},
+               {"/usr/local/games/ravenlog", true},
+               {"/opt/ravenlog/bin", true},
+               {"/usr", true},
+               {"/home/player/ravenlog", false},
+               {"/usrbin", false},
+               {"/tmp/usr/bin", false},
+               {"usr/bin", false}};
+  for (const auto& c : cases) EXPECT_EQ(IsInstalledProgramFolder(c.folder), c.installed) << c.folder;
+
+  test::TempDir dir;
+  const auto writable = [](const fs::path&) { return true; };
+  EXPECT_EQ(ChooseSettingsFolder("/usr/bin", dir.path() / "config", writable).folder, dir.path() / "config");
+}
+#endif
+
 }  // namespace ravenlog
