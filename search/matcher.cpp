@@ -42,7 +42,6 @@ class JudgeRef {
 
 // One worker's memory, reused from paragraph to paragraph.
 struct Scratch {
-  FoldedText folded;
   std::unique_ptr<re2::RE2> regex;  // a worker's own copy: RE2 serialises its cache between threads
   std::unique_ptr<re2::RE2> batchRegex;
   std::string batch;                       // paragraphs joined by "\n"
@@ -138,7 +137,7 @@ const unsigned char* FindAnyOf(const unsigned char* p, const unsigned char* end,
 // Finds a folded pattern in text that is not folded: looks for the last byte of one of the
 // pattern's characters in all its forms ("з" and "З": 0xB7 and 0x97), then compares character
 // by character, folding the text as it goes. Returns false from make() when no character of the
-// pattern suits (more than four forms), and the caller folds the whole text instead.
+// pattern suits: no character has more than four forms (Unicode 14), so that is never.
 class FoldFinder {
  public:
   bool make(const std::string& foldedPattern) {
@@ -283,22 +282,20 @@ class NothingEngine final : public detail::Engine {
   void scan(std::string_view, Scratch&, JudgeRef) const override {}
 };
 
-// Plain text: the pattern's bytes in the text, or its folding in the folded text.
+// Plain text: the pattern's bytes, or with case ignored the text's characters that fold to the
+// pattern's folding.
 class PlainEngine final : public detail::Engine {
  public:
   PlainEngine(std::string pattern, FindOptions options, std::string needle)
       : Engine(std::move(pattern), options), finder_(needle) {
-    if (!options.matchCase) onTheFly_ = foldFinder_.make(needle);
+    if (!options.matchCase) folding_ = foldFinder_.make(needle);
   }
 
-  void scan(std::string_view text, Scratch& scratch, JudgeRef judge) const override {
-    if (options().matchCase) {
-      scanBytes(text, nullptr, judge);
-    } else if (onTheFly_) {
+  void scan(std::string_view text, Scratch&, JudgeRef judge) const override {
+    if (folding_) {
       scanFolding(text, judge);
     } else {
-      FoldText(text, scratch.folded);
-      scanBytes(scratch.folded.text, &scratch.folded, judge);
+      scanBytes(text, judge);
     }
   }
 
@@ -314,14 +311,12 @@ class PlainEngine final : public detail::Engine {
     }
   }
 
-  void scanBytes(std::string_view hay, const FoldedText* folded, JudgeRef judge) const {
+  void scanBytes(std::string_view hay, JudgeRef judge) const {
     const std::size_t n = finder_.size();
     for (std::size_t pos = 0;;) {
       const std::size_t at = finder_.find(hay, pos);
       if (at == std::string_view::npos) return;
-      const std::size_t begin = folded ? folded->originalOffset(at) : at;
-      const std::size_t end = folded ? folded->originalOffset(at + n) : at + n;
-      switch (judge(begin, end)) {
+      switch (judge(at, at + n)) {
         case Verdict::take: pos = at + n; break;
         case Verdict::reject:
           pos = at + 1;  // the needle starts a character: no match begins inside one
@@ -333,7 +328,7 @@ class PlainEngine final : public detail::Engine {
 
   BytesFinder finder_;
   FoldFinder foldFinder_;
-  bool onTheFly_ = false;
+  bool folding_ = false;
 };
 
 RE2::Options RegexOptions(const FindOptions& options) {
