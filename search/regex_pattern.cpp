@@ -62,7 +62,7 @@ class Rewriter {
     if (i_ < in_.size() && in_[i_] == ']') out_ += in_[i_++];  // a "]" first is a member
   }
 
-  // A character as it was written (text), or, when written as an escape, only its code point.
+  // A character written as itself: its code point and its bytes in the pattern.
   void literal(char32_t cp, std::string_view text) {
     if (inClass_) {
       // A range low-high, both written as plain characters.
