@@ -5,8 +5,13 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "rtf/code_tables.h"
 #include "rtf/colour_table.h"
@@ -56,6 +61,73 @@ int HexValue(unsigned char c) {
   return -1;
 }
 
+// The bytes that end a stretch of plain text stored as it is: the RTF specials, the controls
+// (CR, LF, NUL, ...; TAB is text but checked here too), and the bytes above ASCII that the
+// stretch cannot hold (all of them in a font of another code page, else those the document's
+// code page leaves undefined).
+struct StopSet {
+  std::array<bool, 256> stop{};
+  bool allHigh = false;                 // every byte >= 0x80 is a candidate
+  std::array<unsigned char, 4> high{};  // else these are, padded with repeats
+};
+
+// For a font of the document's code page (page set) or any other font (page empty: only ASCII
+// is stored as it is).
+StopSet MakeStops(std::optional<CodePage> page) {
+  StopSet s;
+  std::vector<unsigned char> high;
+  for (int b = 0; b < 256; ++b) {
+    const auto byte = static_cast<unsigned char>(b);
+    const bool copy = b < 0x80 ? b != '\\' && b != '{' && b != '}' && !IsHiddenControl(static_cast<char32_t>(b))
+                               : page && !IsLeadByte(*page, byte) && DecodeByte(*page, byte) != 0xFFFD;
+    s.stop[b] = !copy;
+    if (b >= 0x80 && !copy) high.push_back(byte);
+  }
+  s.allHigh = high.size() > s.high.size();
+  if (high.empty()) high.push_back(0x7F);  // a stop already
+  for (std::size_t i = 0; i < s.high.size(); ++i) s.high[i] = high[std::min(i, high.size() - 1)];
+  return s;
+}
+
+const StopSet& StopsFor(std::optional<CodePage> page) {
+  static const auto all = [] {
+    std::array<StopSet, kCodePageCount + 1> sets{};
+    for (std::size_t i = 0; i < kCodePageCount; ++i) sets[i] = MakeStops(static_cast<CodePage>(i));
+    sets[kCodePageCount] = MakeStops(std::nullopt);
+    return sets;
+  }();
+  return all[page ? static_cast<std::size_t>(*page) : kCodePageCount];
+}
+
+// The first byte in [p, end) that the stop set names.
+const unsigned char* FindStop(const unsigned char* p, const unsigned char* end, const StopSet& s) {
+#if defined(__SSE2__)
+  const __m128i backslash = _mm_set1_epi8('\\'), open = _mm_set1_epi8('{'), close = _mm_set1_epi8('}');
+  const __m128i del = _mm_set1_epi8(0x7F), control = _mm_set1_epi8(0x1F);
+  const __m128i h0 = _mm_set1_epi8(static_cast<char>(s.high[0])), h1 = _mm_set1_epi8(static_cast<char>(s.high[1]));
+  const __m128i h2 = _mm_set1_epi8(static_cast<char>(s.high[2])), h3 = _mm_set1_epi8(static_cast<char>(s.high[3]));
+  while (end - p >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, backslash), _mm_cmpeq_epi8(v, open)),
+                               _mm_or_si128(_mm_cmpeq_epi8(v, close), _mm_cmpeq_epi8(v, del)));
+    hit = _mm_or_si128(hit, _mm_cmpeq_epi8(_mm_max_epu8(v, control), control));  // v <= 0x1F
+    hit = _mm_or_si128(hit, _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, h0), _mm_cmpeq_epi8(v, h1)),
+                                         _mm_or_si128(_mm_cmpeq_epi8(v, h2), _mm_cmpeq_epi8(v, h3))));
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+    if (s.allHigh) mask |= static_cast<unsigned>(_mm_movemask_epi8(v));
+    // A candidate may still be text (TAB, or a defined byte when allHigh): the table decides.
+    while (mask != 0) {
+      const unsigned char* q = p + std::countr_zero(mask);
+      if (s.stop[*q]) return q;
+      mask &= mask - 1;
+    }
+    p += 16;
+  }
+#endif
+  while (p < end && !s.stop[*p]) ++p;
+  return p;
+}
+
 class Reader {
  public:
   explicit Reader(std::string_view rtf)
@@ -64,9 +136,9 @@ class Reader {
     stack_.emplace_back();
     st_ = &stack_.back();
     st_->bytes = &TextBytes(docPage_);
-    // Text needs at most two UTF-8 bytes per byte of a converted document (Cyrillic letters);
-    // what is not used goes back in finish() without a copy.
-    const std::size_t estimate = std::min<std::size_t>(rtf.size(), std::size_t{1} << 31) * 2 + 64;
+    // Text stored in the document's code page takes at most a byte per byte of RTF; what is not
+    // used goes back in finish() without a copy, and UTF-8 paragraphs grow it if they must.
+    const std::size_t estimate = std::min<std::size_t>(rtf.size(), std::size_t{1} << 31) + 64;
     try {
       builder_.reserveText(estimate);
     } catch (const std::bad_alloc&) {
@@ -122,8 +194,7 @@ class Reader {
 
   void writeText(char32_t cp) {
     ensureStyle();
-    char bytes[4];
-    builder_.append(std::string_view(bytes, static_cast<std::size_t>(EncodeUtf8(cp, bytes))), style_);
+    builder_.appendChar(cp, style_);
   }
 
   // A high surrogate waits for its low half; anything else in between makes it U+FFFD.
@@ -212,6 +283,10 @@ class Reader {
     groupStart_ = false;
     starred_ = false;
     ensureStyle();
+    if (builder_.singleByte()) {
+      storedText();
+      return;
+    }
     const TextByteTable& table = *st_->bytes;
     const unsigned char* p = p_;
     while (p < end_) {
@@ -237,6 +312,29 @@ class Reader {
     // NUL, DEL, ...) shows nothing.
     const unsigned char c = *p_++;
     if (c >= 0x80) putByte(c);
+  }
+
+  // Plain text into a paragraph stored in the document's code page: the stretch up to the next
+  // stop is copied as it is.
+  void storedText() {
+    const bool samePage = st_->bytes == &TextBytes(builder_.codePage());
+    const unsigned char* const stop =
+        FindStop(p_, end_, StopsFor(samePage ? std::optional(builder_.codePage()) : std::nullopt));
+    if (stop > p_) {
+      const auto n = static_cast<std::size_t>(stop - p_);
+      std::memcpy(builder_.textRoom(n), p_, n);
+      builder_.appendWritten(n, style_);
+      p_ = stop;
+    }
+    if (p_ >= end_ || *p_ == '\\' || *p_ == '{' || *p_ == '}') return;
+    // TAB is text; a byte above ASCII goes through its font's code page; a raw control byte
+    // (CR, LF, NUL, DEL, ...) shows nothing.
+    const unsigned char c = *p_++;
+    if (c == '\t') {
+      builder_.appendChar(c, style_);
+    } else if (c >= 0x80) {
+      putByte(c);
+    }
   }
 
   // One byte of text outside the hot loop: other destinations, or characters skipped after \u.
@@ -532,10 +630,12 @@ class Reader {
       case Op::AnsiCpg:
         // A code page this reader does not know (0, 65001, ...) reads as Windows-1252.
         docPage_ = CodePageOfNumber(hasParam ? param : 0).value_or(CodePage::Cp1252);
+        builder_.setCodePage(docPage_);
         resolveFonts();
         break;
       case Op::Ansi:
         docPage_ = CodePageOfNumber(static_cast<int>(def.value)).value_or(CodePage::Cp1252);
+        builder_.setCodePage(docPage_);
         resolveFonts();
         break;
       case Op::DefaultFont:

@@ -2,10 +2,13 @@
 // Prints an RTF document as the view shows it: UTF-8, one paragraph a line. With --runs, one
 // line per run instead: paragraph number, colour (#rrggbb or "default"), marks (b bold, i italic,
 // u underline, "-" for none), font family, size in half-points, and the run's text.
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
@@ -24,22 +27,38 @@ std::string ColourText(const ravenlog::rtf::TextColour& colour) {
   return text;
 }
 
-// Text for standard output, gathered in a buffer and written each time about a megabyte has
-// come: the text of a whole log never stands in memory a second time.
+// Text for standard output, gathered in one buffer and written each time about a megabyte has
+// come: the text of a whole log never stands in memory a second time. Paragraphs are decoded
+// straight into it.
 class Output {
  public:
-  Output() { buffer_.reserve(kFlushAt); }
+  Output() : buffer_(new char[kCapacity]) {}
 
   Output& operator+=(std::string_view text) {
-    if (buffer_.size() + text.size() > kFlushAt) flush();
+    if (used_ + text.size() > kFlushAt) flush();
     if (text.size() >= kFlushAt) {
       write(text);
     } else {
-      buffer_ += text;
+      std::memcpy(buffer_.get() + used_, text.data(), text.size());
+      used_ += text.size();
     }
     return *this;
   }
   Output& operator+=(char c) { return *this += std::string_view(&c, 1); }
+
+  // The stored bytes [from, to) of paragraph p as UTF-8, a piece at a time.
+  void paragraph(const ravenlog::rtf::Document& doc, std::size_t p, std::size_t from, std::size_t to) {
+    to = std::min(to, doc.paragraphSize(p));
+    while (from < to) {
+      // Any cut will do: a UTF-8 paragraph is copied byte for byte, a single-byte one has no
+      // characters to split.
+      const std::size_t next = std::min(to, from + kPiece);
+      if (used_ + ravenlog::rtf::Utf8Bound(doc, p, from, next) > kCapacity) flush();
+      char* const end = ravenlog::rtf::WriteParagraphUtf8(doc, p, from, next, buffer_.get() + used_);
+      used_ = static_cast<std::size_t>(end - buffer_.get());
+      from = next;
+    }
+  }
 
   // Writes the rest and flushes the stream; false when a write failed (error() says why).
   bool finish() {
@@ -52,10 +71,13 @@ class Output {
 
  private:
   static constexpr std::size_t kFlushAt = 1 << 20;
+  static constexpr std::size_t kPiece = 1 << 16;
+  // A piece decodes to three bytes a character at most, and one more.
+  static constexpr std::size_t kCapacity = kFlushAt + 3 * kPiece + 1;
 
   void flush() {
-    write(buffer_);
-    buffer_.clear();
+    write(std::string_view(buffer_.get(), used_));
+    used_ = 0;
   }
   void write(std::string_view text) {
     if (error_ != 0 || text.empty()) return;
@@ -63,13 +85,13 @@ class Output {
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) error_ = errno != 0 ? errno : EIO;
   }
 
-  std::string buffer_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t used_ = 0;
   int error_ = 0;
 };
 
 void PrintRuns(const ravenlog::rtf::Document& doc, Output& out) {
   for (std::size_t p = 0; p < doc.paragraphCount(); ++p) {
-    const std::string_view text = doc.paragraphText(p);
     const std::string number = std::to_string(p + 1);
     if (doc.paragraphRuns(p).empty()) {
       out += number;
@@ -94,7 +116,7 @@ void PrintRuns(const ravenlog::rtf::Document& doc, Output& out) {
       out += '\t';
       out += std::to_string(style.sizeHalfPoints);
       out += '\t';
-      out += text.substr(run.begin, run.end - run.begin);
+      out.paragraph(doc, p, run.begin, run.end);
       out += '\n';
     }
   }
@@ -137,7 +159,7 @@ int main(int argc, char** argv) {
       PrintRuns(doc, out);
     } else {
       for (std::size_t p = 0; p < doc.paragraphCount(); ++p) {
-        out += doc.paragraphText(p);
+        out.paragraph(doc, p, 0, SIZE_MAX);
         out += '\n';
       }
     }

@@ -56,8 +56,7 @@ TEST(RunExtents, PiecesJoinBackToTheParagraphText) {
   StyleId a = 0, b = 0, c = 0;
   const Document doc = ThreeRuns(a, b, c);
   std::string joined;
-  for (const RunExtent run : doc.runExtents(0))
-    joined += doc.paragraphText(0).substr(run.begin, run.end - run.begin);
+  for (const RunExtent run : doc.runExtents(0)) AppendParagraphUtf8(doc, 0, run.begin, run.end, joined);
   EXPECT_EQ(joined, "aaBBBcc");
 }
 

@@ -76,12 +76,12 @@ TEST(ReaderConvertedDocument, ShowsEveryChannelInItsColourAndWeight) {
       {"Прочее} ", 7},
   };
   ASSERT_EQ(doc.paragraphCount(), 2 + lines.size()) << Plain(doc);
-  EXPECT_EQ(doc.paragraphText(0), "Файл: C:\\Логи\\{клан}\\chat.log Строк: 11 ");
-  EXPECT_EQ(doc.paragraphText(1), "");
+  EXPECT_EQ(ParagraphUtf8(doc, 0), "Файл: C:\\Логи\\{клан}\\chat.log Строк: 11 ");
+  EXPECT_EQ(ParagraphUtf8(doc, 1), "");
   for (std::size_t i = 0; i < lines.size(); ++i) {
     SCOPED_TRACE(lines[i].first);
     const std::size_t p = i + 2;
-    EXPECT_EQ(doc.paragraphText(p), lines[i].first);
+    EXPECT_EQ(ParagraphUtf8(doc, p), lines[i].first);
     ASSERT_EQ(doc.paragraphRuns(p).size(), 1u);
     const CharStyle& style = doc.style(doc.paragraphRuns(p)[0].style);
     EXPECT_EQ(style.colour, ChannelColour(lines[i].second));
@@ -130,7 +130,7 @@ TEST(ReaderConvertedDocument, ReadsAHandWrittenDocumentInTheSameFormat) {
 TEST(ReaderConvertedDocument, InitialViewDocumentIsOneBlankInCalibri) {
   const Document doc = ReadRtf(kInitialViewDocument);
   ASSERT_EQ(doc.paragraphCount(), 1u);
-  EXPECT_EQ(doc.paragraphText(0), " ");
+  EXPECT_EQ(ParagraphUtf8(doc, 0), " ");
   const auto run = RunWith(doc, 0, " ");
   EXPECT_EQ(run.family, "Calibri");
   EXPECT_EQ(run.size, 17);
@@ -411,7 +411,7 @@ TEST(ReaderMalformedInput, ManyDistinctStylesStayLinear) {
   for (int i = 1; i <= 70000; ++i) rtf += "\\cf" + std::to_string(i) + " x\\b y\\b0 ";
   rtf += "}";
   const Document doc = ReadRtf(rtf);
-  EXPECT_EQ(doc.text().size(), 140000u);
+  EXPECT_EQ(doc.textBytes(), 140000u);
   EXPECT_LE(doc.styles().size(), 65536u);
 }
 

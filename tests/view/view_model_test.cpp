@@ -17,11 +17,14 @@ namespace {
 using rtf::test::Paragraphs;
 
 TEST(SegmentMapTest, CutsOnlyLongParagraphsAtCharacterBoundaries) {
-  std::string cyrillic;  // three-byte units would be split by a cut at a fixed byte count
-  while (cyrillic.size() < 3 * SegmentMap::kMaxBytes) cyrillic += "\xE2\x82\xAC";
+  // Three-byte units would be split by a cut at a fixed byte count; U+221E is in no single-byte
+  // page of ours, so the paragraph stays UTF-8.
+  std::string cyrillic;
+  while (cyrillic.size() < 3 * SegmentMap::kMaxBytes) cyrillic += "\xE2\x88\x9E";
   std::string words;
   while (words.size() < 2 * SegmentMap::kMaxBytes + 100) words += "word ";
   const rtf::Document doc = Paragraphs({"short", cyrillic, "", words, std::string(SegmentMap::kMaxBytes, 'x')});
+  ASSERT_EQ(doc.paragraphEncoding(1), rtf::TextEncoding::Utf8);
   SegmentMap map;
   map.reset(doc);
 
@@ -29,14 +32,14 @@ TEST(SegmentMapTest, CutsOnlyLongParagraphsAtCharacterBoundaries) {
   for (std::size_t i = 0; i < map.count(); ++i) {
     const Segment s = map.at(i);
     if (s.begin == 0 && i > 0) {
-      EXPECT_EQ(expectedBegin, doc.paragraphText(expectedParagraph).size()) << "segment " << i;
+      EXPECT_EQ(expectedBegin, doc.paragraphSize(expectedParagraph)) << "segment " << i;
       ++expectedParagraph;
       expectedBegin = 0;
     }
     ASSERT_EQ(s.paragraph, expectedParagraph) << "segment " << i;
     EXPECT_EQ(s.begin, expectedBegin);
     EXPECT_LE(s.end - s.begin, SegmentMap::kMaxBytes);
-    const std::string_view text = doc.paragraphText(s.paragraph);
+    const std::string_view text = doc.paragraphBytes(s.paragraph);
     if (s.end < text.size()) {
       EXPECT_NE(static_cast<unsigned char>(text[s.end]) & 0xC0, 0x80) << "cut inside a character";
     }
