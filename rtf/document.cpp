@@ -168,8 +168,13 @@ std::uint16_t DocumentBuilder::addFont(Font font) {
 StyleId DocumentBuilder::intern(const CharStyle& style) {
   // Documents use a handful of styles, searched linearly, most recent first. Beyond those a map
   // keeps interning cheap for a (hostile) document with thousands of styles.
+  // A style packs into one number exactly, compared at once.
+  const std::uint64_t key = (style.colour ? (std::uint64_t{1} << 24) | style.colour->rgb() : 0) |
+                            std::uint64_t{style.font} << 25 | std::uint64_t{style.sizeHalfPoints} << 41 |
+                            std::uint64_t{style.bold} << 57 | std::uint64_t{style.italic} << 58 |
+                            std::uint64_t{style.underline} << 59;
   for (auto it = styleIndex_.rbegin(); it != styleIndex_.rend(); ++it) {
-    if (it->first == style) return it->second;
+    if (it->first == key) return it->second;
   }
   if (!styleMap_.empty()) {
     if (auto found = styleMap_.find(style); found != styleMap_.end()) return found->second;
@@ -178,7 +183,7 @@ StyleId DocumentBuilder::intern(const CharStyle& style) {
   auto id = static_cast<StyleId>(doc_.styles_.size());
   doc_.styles_.push_back(style);
   if (styleIndex_.size() < kLinearStyles) {
-    styleIndex_.emplace_back(style, id);
+    styleIndex_.emplace_back(key, id);
   } else {
     styleMap_.emplace(style, id);
   }

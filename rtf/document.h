@@ -241,7 +241,7 @@ class DocumentBuilder {
   Document doc_;
   bool singleByte_ = true;  // the paragraph being built
   bool pageIsTwoByte_ = false;
-  std::vector<std::pair<CharStyle, StyleId>> styleIndex_;         // the first kLinearStyles styles
+  std::vector<std::pair<std::uint64_t, StyleId>> styleIndex_;     // the first kLinearStyles, by key
   std::map<CharStyle, StyleId, detail::CharStyleLess> styleMap_;  // the rest
 };
 

@@ -52,7 +52,8 @@ inline void Store(char* out, std::uint32_t entry) {
   }
 }
 
-bool IsLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+// One comparison: setting bit 5 makes capitals small and leaves no other byte a letter.
+bool IsLetter(unsigned char c) { return static_cast<unsigned char>((c | 0x20) - 'a') < 26; }
 bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 int HexValue(unsigned char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -62,13 +63,15 @@ int HexValue(unsigned char c) {
 }
 
 // The bytes that end a stretch of plain text stored as it is: the RTF specials, the controls
-// (CR, LF, NUL, ...; TAB is text but checked here too), and the bytes above ASCII that the
-// stretch cannot hold (all of them in a font of another code page, else those the document's
-// code page leaves undefined).
+// (CR, LF, NUL, ...; TAB is text but a candidate too), and the bytes above ASCII that the stretch
+// cannot hold (all of them in a font of another code page, else those the document's code page
+// leaves undefined).
 struct StopSet {
   std::array<bool, 256> stop{};
-  bool allHigh = false;                 // every byte >= 0x80 is a candidate
-  std::array<unsigned char, 4> high{};  // else these are, padded with repeats
+  bool allHigh = false;  // every byte >= 0x80 is a candidate, else only those in high
+#if defined(__SSE2__)
+  __m128i high[4] = {};  // each a byte broadcast, padded with repeats
+#endif
 };
 
 // For a font of the document's code page (page set) or any other font (page empty: only ASCII
@@ -83,9 +86,13 @@ StopSet MakeStops(std::optional<CodePage> page) {
     s.stop[b] = !copy;
     if (b >= 0x80 && !copy) high.push_back(byte);
   }
-  s.allHigh = high.size() > s.high.size();
-  if (high.empty()) high.push_back(0x7F);  // a stop already
-  for (std::size_t i = 0; i < s.high.size(); ++i) s.high[i] = high[std::min(i, high.size() - 1)];
+  s.allHigh = high.size() > 4;
+  if (high.empty()) high.push_back(0x7F);  // a candidate already
+#if defined(__SSE2__)
+  for (std::size_t i = 0; i < 4; ++i) {
+    s.high[i] = _mm_set1_epi8(static_cast<char>(high[std::min(i, high.size() - 1)]));
+  }
+#endif
   return s;
 }
 
@@ -99,21 +106,23 @@ const StopSet& StopsFor(std::optional<CodePage> page) {
   return all[page ? static_cast<std::size_t>(*page) : kCodePageCount];
 }
 
-// The first byte in [p, end) that the stop set names.
-const unsigned char* FindStop(const unsigned char* p, const unsigned char* end, const StopSet& s) {
+// Copies [p, end) to out up to the first byte the stop set names, and returns where it stopped.
+// out has room for end - p + 16 bytes: sixteen go at a time, stop or not.
+inline const unsigned char* CopyToStop(const unsigned char* p, const unsigned char* end, const StopSet& s,
+                                       char* out) {
 #if defined(__SSE2__)
   const __m128i backslash = _mm_set1_epi8('\\'), open = _mm_set1_epi8('{'), close = _mm_set1_epi8('}');
   const __m128i del = _mm_set1_epi8(0x7F), control = _mm_set1_epi8(0x1F);
-  const __m128i h0 = _mm_set1_epi8(static_cast<char>(s.high[0])), h1 = _mm_set1_epi8(static_cast<char>(s.high[1]));
-  const __m128i h2 = _mm_set1_epi8(static_cast<char>(s.high[2])), h3 = _mm_set1_epi8(static_cast<char>(s.high[3]));
   while (end - p >= 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
     __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, backslash), _mm_cmpeq_epi8(v, open)),
                                _mm_or_si128(_mm_cmpeq_epi8(v, close), _mm_cmpeq_epi8(v, del)));
     hit = _mm_or_si128(hit, _mm_cmpeq_epi8(_mm_max_epu8(v, control), control));  // v <= 0x1F
-    hit = _mm_or_si128(hit, _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, h0), _mm_cmpeq_epi8(v, h1)),
-                                         _mm_or_si128(_mm_cmpeq_epi8(v, h2), _mm_cmpeq_epi8(v, h3))));
-    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+    hit =
+        _mm_or_si128(hit, _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, s.high[0]), _mm_cmpeq_epi8(v, s.high[1])),
+                                       _mm_or_si128(_mm_cmpeq_epi8(v, s.high[2]), _mm_cmpeq_epi8(v, s.high[3]))));
+    auto mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
     if (s.allHigh) mask |= static_cast<unsigned>(_mm_movemask_epi8(v));
     // A candidate may still be text (TAB, or a defined byte when allHigh): the table decides.
     while (mask != 0) {
@@ -122,9 +131,10 @@ const unsigned char* FindStop(const unsigned char* p, const unsigned char* end, 
       mask &= mask - 1;
     }
     p += 16;
+    out += 16;
   }
 #endif
-  while (p < end && !s.stop[*p]) ++p;
+  while (p < end && !s.stop[*p]) *out++ = static_cast<char>(*p++);
   return p;
 }
 
@@ -317,14 +327,14 @@ class Reader {
   // Plain text into a paragraph stored in the document's code page: the stretch up to the next
   // stop is copied as it is.
   void storedText() {
-    const bool samePage = st_->bytes == &TextBytes(builder_.codePage());
-    const unsigned char* const stop =
-        FindStop(p_, end_, StopsFor(samePage ? std::optional(builder_.codePage()) : std::nullopt));
-    if (stop > p_) {
-      const auto n = static_cast<std::size_t>(stop - p_);
-      std::memcpy(builder_.textRoom(n), p_, n);
-      builder_.appendWritten(n, style_);
+    const StopSet& stops = st_->bytes == storedBytes_ ? *storedStops_ : *asciiStops_;
+    while (p_ < end_) {
+      const std::size_t chunk = std::min<std::size_t>(kChunk, static_cast<std::size_t>(end_ - p_));
+      const unsigned char* const stop = CopyToStop(p_, p_ + chunk, stops, builder_.textRoom(chunk + 16));
+      builder_.appendWritten(static_cast<std::size_t>(stop - p_), style_);
+      const bool stopped = stop < p_ + chunk;
       p_ = stop;
+      if (stopped) break;
     }
     if (p_ >= end_ || *p_ == '\\' || *p_ == '{' || *p_ == '}') return;
     // TAB is text; a byte above ASCII goes through its font's code page; a raw control byte
@@ -522,7 +532,7 @@ class Reader {
     if (p_ < end_ && *p_ == ' ') ++p_;
     const int param = static_cast<int>(negative ? -value : value);
 
-    const WordDef* def = FindControlWord(name);
+    const WordDef* def = lookUp(name);
     if (starred_) {
       // \*\word: skip the group unless the word is one this reader knows as harmless.
       starred_ = false;
@@ -550,7 +560,34 @@ class Reader {
       --pendingSkip_;
       return;
     }
+    // The two words of every line, without the general switch.
+    if (def == colour_) {
+      st_->style.colour = colours_.at(hasParam ? param : 0);
+      styleDirty_ = true;
+      return;
+    }
+    if (def == par_ && st_->dest == Dest::Text) {
+      endParagraph();
+      return;
+    }
     execute(*def, hasParam, param);
+  }
+
+  // The words of every line of a converted log go straight to their entries.
+  const WordDef* lookUp(std::string_view name) const {
+    switch (name.size()) {
+      case 1:
+        if (name[0] == 'b') return bold_;
+        break;
+      case 2:
+        if (name[0] == 'c' && name[1] == 'f') return colour_;
+        break;
+      case 3:
+        if (name[0] == 'p' && name[1] == 'a' && name[2] == 'r') return par_;
+        break;
+      default: break;
+    }
+    return FindControlWord(name);
   }
 
   void skipBinary(int count) {
@@ -630,12 +667,12 @@ class Reader {
       case Op::AnsiCpg:
         // A code page this reader does not know (0, 65001, ...) reads as Windows-1252.
         docPage_ = CodePageOfNumber(hasParam ? param : 0).value_or(CodePage::Cp1252);
-        builder_.setCodePage(docPage_);
+        setStoredPage();
         resolveFonts();
         break;
       case Op::Ansi:
         docPage_ = CodePageOfNumber(static_cast<int>(def.value)).value_or(CodePage::Cp1252);
-        builder_.setCodePage(docPage_);
+        setStoredPage();
         resolveFonts();
         break;
       case Op::DefaultFont:
@@ -712,6 +749,13 @@ class Reader {
     }
   }
 
+  // The code page single-byte text is stored in, and the stops of its plain stretches.
+  void setStoredPage() {
+    builder_.setCodePage(docPage_);
+    storedBytes_ = &TextBytes(builder_.codePage());
+    storedStops_ = &StopsFor(builder_.codePage());
+  }
+
   // ---- fonts -------------------------------------------------------------------------------
 
   // A font table left open by its writer: the body has begun inside it.
@@ -745,6 +789,12 @@ class Reader {
   const unsigned char* p_;
   const unsigned char* end_;
   DocumentBuilder builder_;
+  const WordDef* const bold_ = FindControlWord("b");
+  const WordDef* const colour_ = FindControlWord("cf");
+  const WordDef* const par_ = FindControlWord("par");
+  const TextByteTable* storedBytes_ = &TextBytes(builder_.codePage());
+  const StopSet* storedStops_ = &StopsFor(builder_.codePage());
+  const StopSet* const asciiStops_ = &StopsFor(std::nullopt);
 
   std::vector<State> stack_;
   State* st_ = nullptr;
