@@ -100,19 +100,8 @@ char* WriteParagraphUtf8(const Document& d, std::size_t p, std::size_t from, std
   const auto& table = DecodingOf(d.codePage()).utf8;
   const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
   const auto* const end = in + bytes.size();
-  while (in < end) {
-    // Stretches of ASCII go eight bytes at a time.
-    if (end - in >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, in, 8);
-      if ((word & 0x8080808080808080u) == 0) {
-        std::memcpy(out, in, 8);
-        in += 8;
-        out += 8;
-        continue;
-      }
-    }
-    const std::uint32_t entry = table[*in++];
+  auto put = [&out, &table](unsigned char byte) {
+    const std::uint32_t entry = table[byte];
     if constexpr (std::endian::native == std::endian::little) {
       std::memcpy(out, &entry, 4);
     } else {
@@ -121,7 +110,19 @@ char* WriteParagraphUtf8(const Document& d, std::size_t p, std::size_t from, std
       out[2] = static_cast<char>(entry >> 16);
     }
     out += entry >> 24;
+  };
+  // Eight bytes at a time: copied when all are ASCII, else each through the table.
+  for (; end - in >= 8; in += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, in, 8);
+    if ((word & 0x8080808080808080u) == 0) {
+      std::memcpy(out, in, 8);
+      out += 8;
+      continue;
+    }
+    for (int k = 0; k < 8; ++k) put(in[k]);
   }
+  while (in < end) put(*in++);
   return out;
 }
 

@@ -36,12 +36,18 @@ void ForEachParagraph(const rtf::Document& document, rtf::TextPos from, rtf::Tex
   }
 }
 
+constexpr auto kHtmlSpecial = [] {
+  std::array<bool, 256> table{};
+  table['&'] = table['<'] = table['>'] = table['"'] = true;
+  return table;
+}();
+
+bool HasHtmlSpecial(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) { return kHtmlSpecial[static_cast<unsigned char>(c)]; });
+}
+
 void AppendEscaped(QByteArray& out, std::string_view text) {
-  static constexpr auto kSpecial = [] {
-    std::array<bool, 256> table{};
-    table['&'] = table['<'] = table['>'] = table['"'] = true;
-    return table;
-  }();
+  static constexpr const auto& kSpecial = kHtmlSpecial;
   std::size_t start = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
@@ -146,7 +152,8 @@ QByteArray HtmlUtf8(const rtf::Document& document, rtf::TextPos from, rtf::TextP
 
   std::size_t estimate = kHead.size() + kTail.size();
   ForEachParagraph(document, from, to, [&](std::size_t p, std::size_t b, std::size_t e) {
-    estimate += (e - b) + kBreak.size() + document.paragraphRuns(p).size() * (longestTag + kEndSpan.size());
+    estimate += rtf::Utf8Size(document, p, b, e) + kBreak.size() +
+                document.paragraphRuns(p).size() * (longestTag + kEndSpan.size());
   });
   QByteArray out;
   out.reserve(static_cast<qsizetype>(estimate + estimate / 64));
@@ -160,9 +167,19 @@ QByteArray HtmlUtf8(const rtf::Document& document, rtf::TextPos from, rtf::TextP
     for (const rtf::RunExtent run : document.runExtents(p, b, e)) {
       const std::string& tag = tags[run.style];
       out.append(tag.data(), static_cast<qsizetype>(tag.size()));
-      utf8.clear();
-      rtf::AppendParagraphUtf8(document, p, run.begin, run.end, utf8);
-      AppendEscaped(out, utf8);
+      // Decoded in place; escaped through a copy only when it holds a character HTML reserves.
+      const qsizetype at = out.size();
+      const qsizetype room = at + static_cast<qsizetype>(rtf::Utf8Bound(document, p, run.begin, run.end));
+      if (room > out.capacity()) out.reserve(std::max(room, out.capacity() + out.capacity() / 2));
+      out.resize(room);
+      char* const end = rtf::WriteParagraphUtf8(document, p, run.begin, run.end, out.data() + at);
+      out.resize(static_cast<qsizetype>(end - out.data()));
+      const std::string_view piece(out.constData() + at, static_cast<std::size_t>(out.size() - at));
+      if (HasHtmlSpecial(piece)) {
+        utf8.assign(piece);
+        out.resize(at);
+        AppendEscaped(out, utf8);
+      }
       out.append(kEndSpan.data(), static_cast<qsizetype>(kEndSpan.size()));
     }
   });
