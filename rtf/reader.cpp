@@ -515,6 +515,27 @@ class Reader {
   }
 
   void controlWord() {
+    // "\\cfN" and "\\par" of every line of a converted log, told by their first bytes, in plain
+    // body text; anything else, and these anywhere else, take the general way below.
+    if (end_ - p_ >= 4 && !starred_ && pendingSkip_ == 0 && st_->dest == Dest::Text) {
+      if (p_[0] == 'c' && p_[1] == 'f' && IsDigit(p_[2])) {
+        const unsigned char* q = p_ + 2;
+        std::int64_t value = 0;
+        for (; q < end_ && IsDigit(*q); ++q) {
+          if (value < kMaxParam) value = std::min(kMaxParam, value * 10 + (*q - '0'));
+        }
+        if (q < end_ && *q == ' ') ++q;
+        p_ = q;
+        st_->style.colour = colours_.at(static_cast<int>(value));
+        styleDirty_ = true;
+        return;
+      }
+      if (p_[0] == 'p' && p_[1] == 'a' && p_[2] == 'r' && !IsLetter(p_[3]) && !IsDigit(p_[3]) && p_[3] != '-') {
+        p_ += p_[3] == ' ' ? 4 : 3;
+        endParagraph();
+        return;
+      }
+    }
     const unsigned char* word = p_;
     while (p_ < end_ && IsLetter(*p_)) ++p_;
     const std::string_view name(reinterpret_cast<const char*>(word), static_cast<std::size_t>(p_ - word));
