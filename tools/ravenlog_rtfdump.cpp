@@ -46,7 +46,7 @@ class Output {
     if (used_ + text.size() > kFlushAt) flush();
     if (text.size() >= kFlushAt) {
       write(text);
-    } else {
+    } else if (!text.empty()) {
       std::memcpy(buffer_.get() + used_, text.data(), text.size());
       used_ += text.size();
     }
