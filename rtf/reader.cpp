@@ -68,7 +68,8 @@ int HexValue(unsigned char c) {
 // leaves undefined).
 struct StopSet {
   std::array<bool, 256> stop{};
-  bool allHigh = false;  // every byte >= 0x80 is a candidate, else only those in high
+  bool allHigh = false;  // every byte >= 0x80 is a candidate, else only the highCount in high
+  int highCount = 0;
 #if defined(__SSE2__)
   __m128i high[4] = {};  // each a byte broadcast, padded with repeats
 #endif
@@ -87,11 +88,10 @@ StopSet MakeStops(std::optional<CodePage> page) {
     if (b >= 0x80 && !copy) high.push_back(byte);
   }
   s.allHigh = high.size() > 4;
-  if (high.empty()) high.push_back(0x7F);  // a candidate already
+  s.highCount = s.allHigh ? 0 : static_cast<int>(high.size());
 #if defined(__SSE2__)
-  for (std::size_t i = 0; i < 4; ++i) {
-    s.high[i] = _mm_set1_epi8(static_cast<char>(high[std::min(i, high.size() - 1)]));
-  }
+  for (std::size_t i = 0; i < high.size() && i < 4; ++i) s.high[i] = _mm_set1_epi8(static_cast<char>(high[i]));
+  for (int i = s.highCount; i < 4 && s.highCount > 0; ++i) s.high[i] = s.high[s.highCount - 1];
 #endif
   return s;
 }
@@ -106,36 +106,60 @@ const StopSet& StopsFor(std::optional<CodePage> page) {
   return all[page ? static_cast<std::size_t>(*page) : kCodePageCount];
 }
 
+#if defined(__SSE2__)
+// The candidates among 16 bytes: kHigh of the set's high bytes are compared (Windows-1251 has
+// one undefined byte, 0x98), or every byte above ASCII is one.
+template <int kHigh, bool kAllHigh>
+inline unsigned Candidates(__m128i v, const StopSet& s) {
+  const __m128i control = _mm_set1_epi8(0x1F);
+  __m128i hit =
+      _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\\')), _mm_cmpeq_epi8(v, _mm_set1_epi8('{'))),
+                   _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('}')), _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F))));
+  hit = _mm_or_si128(hit, _mm_cmpeq_epi8(_mm_max_epu8(v, control), control));  // v <= 0x1F
+  for (int i = 0; i < kHigh; ++i) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, s.high[i]));
+  if constexpr (kAllHigh) hit = _mm_or_si128(hit, v);  // the top bit is what the mask takes
+  return static_cast<unsigned>(_mm_movemask_epi8(hit));
+}
+
+template <int kHigh, bool kAllHigh>
+const unsigned char* CopyToStopWith(const unsigned char* p, const unsigned char* end, const StopSet& s,
+                                    char* out) {
+  // Thirty-two bytes a round: a line's text is a few rounds, and each round ends in one branch.
+  while (end - p >= 32) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), a);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), b);
+    std::uint32_t mask = Candidates<kHigh, kAllHigh>(a, s) | Candidates<kHigh, kAllHigh>(b, s) << 16;
+    // A candidate may still be text (TAB, or a defined byte when kAllHigh): the table decides.
+    for (; mask != 0; mask &= mask - 1) {
+      const unsigned char* q = p + std::countr_zero(mask);
+      if (s.stop[*q]) return q;
+    }
+    p += 32;
+    out += 32;
+  }
+  while (p < end && !s.stop[*p]) *out++ = static_cast<char>(*p++);
+  return p;
+}
+#endif
+
 // Copies [p, end) to out up to the first byte the stop set names, and returns where it stopped.
-// out has room for end - p + 16 bytes: sixteen go at a time, stop or not.
+// out has room for end - p + 32 bytes: thirty-two go at a time, stop or not.
 inline const unsigned char* CopyToStop(const unsigned char* p, const unsigned char* end, const StopSet& s,
                                        char* out) {
 #if defined(__SSE2__)
-  const __m128i backslash = _mm_set1_epi8('\\'), open = _mm_set1_epi8('{'), close = _mm_set1_epi8('}');
-  const __m128i del = _mm_set1_epi8(0x7F), control = _mm_set1_epi8(0x1F);
-  while (end - p >= 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
-    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, backslash), _mm_cmpeq_epi8(v, open)),
-                               _mm_or_si128(_mm_cmpeq_epi8(v, close), _mm_cmpeq_epi8(v, del)));
-    hit = _mm_or_si128(hit, _mm_cmpeq_epi8(_mm_max_epu8(v, control), control));  // v <= 0x1F
-    hit =
-        _mm_or_si128(hit, _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, s.high[0]), _mm_cmpeq_epi8(v, s.high[1])),
-                                       _mm_or_si128(_mm_cmpeq_epi8(v, s.high[2]), _mm_cmpeq_epi8(v, s.high[3]))));
-    auto mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
-    if (s.allHigh) mask |= static_cast<unsigned>(_mm_movemask_epi8(v));
-    // A candidate may still be text (TAB, or a defined byte when allHigh): the table decides.
-    while (mask != 0) {
-      const unsigned char* q = p + std::countr_zero(mask);
-      if (s.stop[*q]) return q;
-      mask &= mask - 1;
-    }
-    p += 16;
-    out += 16;
+  if (s.allHigh) return CopyToStopWith<0, true>(p, end, s, out);
+  switch (s.highCount) {
+    case 0: return CopyToStopWith<0, false>(p, end, s, out);
+    case 1: return CopyToStopWith<1, false>(p, end, s, out);
+    case 2: return CopyToStopWith<2, false>(p, end, s, out);
+    default: return CopyToStopWith<4, false>(p, end, s, out);
   }
-#endif
+#else
   while (p < end && !s.stop[*p]) *out++ = static_cast<char>(*p++);
   return p;
+#endif
 }
 
 class Reader {
@@ -330,7 +354,7 @@ class Reader {
     const StopSet& stops = st_->bytes == storedBytes_ ? *storedStops_ : *asciiStops_;
     while (p_ < end_) {
       const std::size_t chunk = std::min<std::size_t>(kChunk, static_cast<std::size_t>(end_ - p_));
-      const unsigned char* const stop = CopyToStop(p_, p_ + chunk, stops, builder_.textRoom(chunk + 16));
+      const unsigned char* const stop = CopyToStop(p_, p_ + chunk, stops, builder_.textRoom(chunk + 32));
       builder_.appendWritten(static_cast<std::size_t>(stop - p_), style_);
       const bool stopped = stop < p_ + chunk;
       p_ = stop;
