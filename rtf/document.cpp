@@ -85,8 +85,18 @@ std::size_t Utf8Size(const Document& d, std::size_t p, std::size_t from, std::si
   if (d.paragraphEncoding(p) == TextEncoding::Utf8) return e - b;
   const auto& table = DecodingOf(d.codePage()).utf8;
   const std::string_view bytes = d.paragraphBytes(p).substr(b, e - b);
-  std::size_t size = 0;
-  for (const char c : bytes) size += table[static_cast<unsigned char>(c)] >> 24;
+  std::size_t size = 0, i = 0;
+  // Stretches of ASCII count eight bytes at a time.
+  for (; i + 8 <= bytes.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes.data() + i, 8);
+    if ((word & 0x8080808080808080u) == 0) {
+      size += 8;
+      continue;
+    }
+    for (std::size_t k = i; k < i + 8; ++k) size += table[static_cast<unsigned char>(bytes[k])] >> 24;
+  }
+  for (; i < bytes.size(); ++i) size += table[static_cast<unsigned char>(bytes[i])] >> 24;
   return size;
 }
 
