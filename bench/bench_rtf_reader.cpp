@@ -61,7 +61,7 @@ void BM_ReadRtf(benchmark::State& state) {
     ravenlog::rtf::Document doc = ravenlog::rtf::ReadRtf(rtf);
     memory = doc.memoryBytes();
     paragraphs = doc.paragraphCount();
-    text = doc.text().size();
+    text = doc.textBytes();
     benchmark::DoNotOptimize(doc);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * rtf.size()));

@@ -64,7 +64,7 @@ const ravenlog::search::FindOptions kOptions[] = {
     {}, {.matchCase = true}, {.wholeWord = true}, {.regex = true}, {.matchCase = true, .regex = true}};
 
 void SetCounters(benchmark::State& state, std::size_t found) {
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * Doc().text().size()));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * Doc().textBytes()));
   state.counters["found"] = static_cast<double>(found);
 }
 

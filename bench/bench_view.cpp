@@ -230,8 +230,8 @@ int main(int argc, char** argv) {
   t.start();
   const rtf::Document probe = rtf::ReadRtf(source);
   const double readMs = Ms(t);
-  std::printf("RTF %.1f MB, %zu paragraphs, %zu MB of UTF-8 text\n", rtfMb, probe.paragraphCount(),
-              probe.text().size() >> 20);
+  std::printf("RTF %.1f MB, %zu paragraphs, %zu MB of stored text\n", rtfMb, probe.paragraphCount(),
+              probe.textBytes() >> 20);
   std::printf("rtf::ReadRtf alone: %.0f ms (%.0f MB/s)\n", readMs, rtfMb / (readMs / 1000.0));
 
   RichTextView widget;

@@ -1,9 +1,13 @@
 #include "rtf/document.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <limits>
 #include <tuple>
 #include <utility>
+
+#include "common/utf8.h"
 
 namespace ravenlog::rtf {
 
@@ -21,12 +25,146 @@ bool CharStyleLess::operator()(const CharStyle& a, const CharStyle& b) const noe
 std::size_t Document::memoryBytes() const {
   std::size_t bytes = sizeof(*this) + text_.capacity() +
                       (paraText_.capacity() + paraRuns_.capacity()) * sizeof(std::uint32_t) +
-                      runs_.capacity() * sizeof(Run) + styles_.capacity() * sizeof(CharStyle);
+                      utf8Bits_.capacity() * sizeof(std::uint64_t) + runs_.capacity() * sizeof(Run) +
+                      styles_.capacity() * sizeof(CharStyle);
   for (const Font& font : fonts_) bytes += sizeof(Font) + font.family.capacity();
   return bytes;
 }
 
+namespace {
+
+// Offsets are 32-bit; text beyond 4 GiB is dropped rather than corrupting the offsets.
+constexpr std::size_t kTextLimit = std::numeric_limits<std::uint32_t>::max();
+
+// Every byte of a single-byte page decoded: UTF-8 in the low three bytes (first byte lowest) with
+// the count in the top byte, and UTF-16.
+struct ByteDecoding {
+  std::array<std::uint32_t, 256> utf8{};
+  std::array<char16_t, 256> utf16{};
+};
+
+const ByteDecoding& DecodingOf(CodePage page) {
+  static const auto all = [] {
+    std::array<ByteDecoding, kCodePageCount> tables{};
+    for (std::size_t i = 0; i < kCodePageCount; ++i) {
+      for (int b = 0; b < 256; ++b) {
+        const char32_t c = b < 0x80 ? static_cast<char32_t>(b)
+                                    : DecodeByte(static_cast<CodePage>(i), static_cast<unsigned char>(b));
+        char bytes[4] = {};
+        const int n = EncodeUtf8(c, bytes);  // a BMP character: three bytes at most
+        std::uint32_t entry = static_cast<std::uint32_t>(n) << 24;
+        for (int k = 0; k < n && k < 3; ++k) {
+          entry |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[k])) << (8 * k);
+        }
+        tables[i].utf8[b] = entry;
+        tables[i].utf16[b] = static_cast<char16_t>(c);
+      }
+    }
+    return tables;
+  }();
+  return all[static_cast<std::size_t>(page)];
+}
+
+std::pair<std::size_t, std::size_t> Clip(const Document& d, std::size_t p, std::size_t from, std::size_t to) {
+  to = std::min(to, d.paragraphSize(p));
+  return {std::min(from, to), to};
+}
+
+}  // namespace
+
+const std::array<char16_t, 256>& SingleByteUtf16(CodePage page) { return DecodingOf(page).utf16; }
+
+std::size_t Utf8Bound(const Document& d, std::size_t p, std::size_t from, std::size_t to) {
+  const auto [b, e] = Clip(d, p, from, to);
+  // Three bytes per character at most, and one more for the last four-byte store.
+  return d.paragraphEncoding(p) == TextEncoding::Utf8 ? e - b : (e - b) * 3 + 1;
+}
+
+std::size_t Utf8Size(const Document& d, std::size_t p, std::size_t from, std::size_t to) {
+  const auto [b, e] = Clip(d, p, from, to);
+  if (d.paragraphEncoding(p) == TextEncoding::Utf8) return e - b;
+  const auto& table = DecodingOf(d.codePage()).utf8;
+  const std::string_view bytes = d.paragraphBytes(p).substr(b, e - b);
+  std::size_t size = 0, i = 0;
+  // Stretches of ASCII count eight bytes at a time.
+  for (; i + 8 <= bytes.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes.data() + i, 8);
+    if ((word & 0x8080808080808080u) == 0) {
+      size += 8;
+      continue;
+    }
+    for (std::size_t k = i; k < i + 8; ++k) size += table[static_cast<unsigned char>(bytes[k])] >> 24;
+  }
+  for (; i < bytes.size(); ++i) size += table[static_cast<unsigned char>(bytes[i])] >> 24;
+  return size;
+}
+
+char* WriteParagraphUtf8(const Document& d, std::size_t p, std::size_t from, std::size_t to, char* out) {
+  const auto [b, e] = Clip(d, p, from, to);
+  const std::string_view bytes = d.paragraphBytes(p).substr(b, e - b);
+  if (d.paragraphEncoding(p) == TextEncoding::Utf8) {
+    if (!bytes.empty()) std::memcpy(out, bytes.data(), bytes.size());
+    return out + bytes.size();
+  }
+  const auto& table = DecodingOf(d.codePage()).utf8;
+  const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+  const auto* const end = in + bytes.size();
+  auto put = [&out, &table](unsigned char byte) {
+    const std::uint32_t entry = table[byte];
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(out, &entry, 4);
+    } else {
+      out[0] = static_cast<char>(entry);
+      out[1] = static_cast<char>(entry >> 8);
+      out[2] = static_cast<char>(entry >> 16);
+    }
+    out += entry >> 24;
+  };
+  // Eight bytes at a time: copied when all are ASCII, else each through the table.
+  for (; end - in >= 8; in += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, in, 8);
+    if ((word & 0x8080808080808080u) == 0) {
+      std::memcpy(out, in, 8);
+      out += 8;
+      continue;
+    }
+    for (int k = 0; k < 8; ++k) put(in[k]);
+  }
+  while (in < end) put(*in++);
+  return out;
+}
+
+void AppendParagraphUtf8(const Document& d, std::size_t p, std::size_t from, std::size_t to, std::string& out) {
+  const std::size_t size = out.size();
+  out.resize(size + Utf8Bound(d, p, from, to));
+  char* const end = WriteParagraphUtf8(d, p, from, to, out.data() + size);
+  out.resize(static_cast<std::size_t>(end - out.data()));
+}
+
+std::string ParagraphUtf8(const Document& d, std::size_t p) {
+  std::string out;
+  AppendParagraphUtf8(d, p, 0, SIZE_MAX, out);
+  return out;
+}
+
+std::size_t CharStart(const Document& d, std::size_t p, std::size_t offset) {
+  const std::string_view bytes = d.paragraphBytes(p);
+  if (offset >= bytes.size()) return bytes.size();
+  if (d.paragraphEncoding(p) == TextEncoding::SingleByte) return offset;
+  return CharBoundaryAtOrBefore(bytes, offset);
+}
+
 DocumentBuilder::DocumentBuilder() { intern(CharStyle{}); }
+
+void DocumentBuilder::setCodePage(CodePage page) {
+  if (doc_.text_.size() != 0) return;
+  doc_.codePage_ = page;
+  pageIsTwoByte_ =
+      page == CodePage::Cp932 || page == CodePage::Cp936 || page == CodePage::Cp949 || page == CodePage::Cp950;
+  singleByte_ = !pageIsTwoByte_;
+}
 
 void DocumentBuilder::reserveText(std::size_t bytes) { doc_.text_.reserve(bytes); }
 
@@ -41,8 +179,13 @@ std::uint16_t DocumentBuilder::addFont(Font font) {
 StyleId DocumentBuilder::intern(const CharStyle& style) {
   // Documents use a handful of styles, searched linearly, most recent first. Beyond those a map
   // keeps interning cheap for a (hostile) document with thousands of styles.
+  // A style packs into one number exactly, compared at once.
+  const std::uint64_t key = (style.colour ? (std::uint64_t{1} << 24) | style.colour->rgb() : 0) |
+                            std::uint64_t{style.font} << 25 | std::uint64_t{style.sizeHalfPoints} << 41 |
+                            std::uint64_t{style.bold} << 57 | std::uint64_t{style.italic} << 58 |
+                            std::uint64_t{style.underline} << 59;
   for (auto it = styleIndex_.rbegin(); it != styleIndex_.rend(); ++it) {
-    if (it->first == style) return it->second;
+    if (it->first == key) return it->second;
   }
   if (!styleMap_.empty()) {
     if (auto found = styleMap_.find(style); found != styleMap_.end()) return found->second;
@@ -51,34 +194,88 @@ StyleId DocumentBuilder::intern(const CharStyle& style) {
   auto id = static_cast<StyleId>(doc_.styles_.size());
   doc_.styles_.push_back(style);
   if (styleIndex_.size() < kLinearStyles) {
-    styleIndex_.emplace_back(style, id);
+    styleIndex_.emplace_back(key, id);
   } else {
     styleMap_.emplace(style, id);
   }
   return id;
 }
 
-namespace {
-// Offsets are 32-bit; text beyond 4 GiB is dropped rather than corrupting the offsets.
-constexpr std::size_t kTextLimit = std::numeric_limits<std::uint32_t>::max();
-}  // namespace
+void DocumentBuilder::startRun(StyleId style) {
+  const bool sameRun = doc_.runs_.size() > doc_.paraRuns_.back() && doc_.runs_.back().style == style;
+  if (!sameRun) doc_.runs_.push_back(Run{static_cast<std::uint32_t>(doc_.text_.size()), style});
+}
+
+bool DocumentBuilder::toUtf8() {
+  const std::size_t start = doc_.paraText_.back();
+  const std::string bytes(doc_.text_.view().substr(start));
+  const auto& table = DecodingOf(doc_.codePage_).utf8;
+  std::size_t utf8Size = 0;
+  for (const char c : bytes) utf8Size += table[static_cast<unsigned char>(c)] >> 24;
+  if (start + utf8Size > kTextLimit) return false;  // the text beyond the limit is dropped anyway
+  singleByte_ = false;
+  doc_.text_.resizeUninitialized(start);
+  char* const out = doc_.text_.room(utf8Size + 1);
+  char* o = out;
+  // The runs' starts move with the text; they come in order on the way.
+  std::size_t run = doc_.paraRuns_.back();
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    while (run < doc_.runs_.size() && doc_.runs_[run].begin == start + i) {
+      doc_.runs_[run++].begin = static_cast<std::uint32_t>(start + static_cast<std::size_t>(o - out));
+    }
+    const std::uint32_t entry = table[static_cast<unsigned char>(bytes[i])];
+    const unsigned n = entry >> 24;
+    for (unsigned k = 0; k < n; ++k) o[k] = static_cast<char>(entry >> (8 * k));
+    o += n;
+  }
+  for (; run < doc_.runs_.size(); ++run) {
+    doc_.runs_[run].begin = static_cast<std::uint32_t>(start + static_cast<std::size_t>(o - out));
+  }
+  doc_.text_.commit(static_cast<std::size_t>(o - out));
+  return true;
+}
+
+void DocumentBuilder::appendChar(char32_t c, StyleId style) {
+  if (singleByte_) {
+    const int byte = c < 0x80 ? static_cast<int>(c) : EncoderFor(doc_.codePage_).encode(c);
+    if (byte >= 0) {
+      if (doc_.text_.size() + 1 > kTextLimit) return;
+      startRun(style);
+      *doc_.text_.room(1) = static_cast<char>(byte);
+      doc_.text_.commit(1);
+      return;
+    }
+    if (!toUtf8()) return;
+  }
+  char bytes[4];
+  const auto n = static_cast<std::size_t>(EncodeUtf8(c, bytes));
+  if (doc_.text_.size() + n > kTextLimit) return;
+  startRun(style);
+  doc_.text_.append(std::string_view(bytes, n));
+}
 
 void DocumentBuilder::append(std::string_view utf8, StyleId style) {
   if (utf8.empty()) return;
-  if (doc_.text_.size() + utf8.size() > kTextLimit) return;
-  const bool sameRun = doc_.runs_.size() > doc_.paraRuns_.back() && doc_.runs_.back().style == style;
-  if (!sameRun) doc_.runs_.push_back(Run{static_cast<std::uint32_t>(doc_.text_.size()), style});
-  doc_.text_.append(utf8);
+  if (!singleByte_) {
+    if (doc_.text_.size() + utf8.size() > kTextLimit) return;
+    startRun(style);
+    doc_.text_.append(utf8);
+    return;
+  }
+  for (std::size_t pos = 0; pos < utf8.size();) appendChar(NextUtf8(utf8, pos), style);
 }
 
 void DocumentBuilder::appendWritten(std::size_t written, StyleId style) {
   if (written == 0 || doc_.text_.size() + written > kTextLimit) return;
-  const bool sameRun = doc_.runs_.size() > doc_.paraRuns_.back() && doc_.runs_.back().style == style;
-  if (!sameRun) doc_.runs_.push_back(Run{static_cast<std::uint32_t>(doc_.text_.size()), style});
+  startRun(style);
   doc_.text_.commit(written);
 }
 
 void DocumentBuilder::endParagraph() {
+  const std::size_t p = doc_.paragraphCount();
+  if (!singleByte_) doc_.utf8Bits_[p / 64] |= std::uint64_t{1} << (p % 64);
+  if ((p + 1) % 64 == 0) doc_.utf8Bits_.push_back(0);
+  singleByte_ = !pageIsTwoByte_;
   doc_.paraText_.push_back(static_cast<std::uint32_t>(doc_.text_.size()));
   doc_.paraRuns_.push_back(static_cast<std::uint32_t>(doc_.runs_.size()));
 }
@@ -88,10 +285,12 @@ Document DocumentBuilder::finish() {
   doc_.text_.shrinkToFit();
   doc_.paraText_.shrink_to_fit();
   doc_.paraRuns_.shrink_to_fit();
+  doc_.utf8Bits_.shrink_to_fit();
   doc_.runs_.shrink_to_fit();
   doc_.styles_.shrink_to_fit();
   Document out = std::move(doc_);
   doc_ = Document{};
+  setCodePage(out.codePage_);
   styleIndex_.clear();
   styleMap_.clear();
   intern(CharStyle{});
@@ -116,16 +315,42 @@ ResolvedStyle Resolve(const Document& d, StyleId id) {
   return {s.colour, family, s.sizeHalfPoints, s.bold, s.italic, s.underline};
 }
 
+// The style of each character of paragraph p, in order.
+std::vector<ResolvedStyle> StylesPerCharacter(const Document& d, std::size_t p) {
+  std::vector<ResolvedStyle> out;
+  const std::string_view bytes = d.paragraphBytes(p);
+  const bool utf8 = d.paragraphEncoding(p) == TextEncoding::Utf8;
+  for (const RunExtent run : d.runExtents(p)) {
+    const ResolvedStyle style = Resolve(d, run.style);
+    for (std::size_t i = run.begin; i < run.end;) {
+      out.push_back(style);
+      if (utf8) {
+        NextUtf8(bytes, i);
+      } else {
+        ++i;
+      }
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 bool SameContent(const Document& a, const Document& b) {
   if (a.paragraphCount() != b.paragraphCount()) return false;
   for (std::size_t p = 0; p < a.paragraphCount(); ++p) {
-    if (a.paragraphText(p) != b.paragraphText(p)) return false;
+    if (a.paragraphEncoding(p) == b.paragraphEncoding(p) && a.codePage() == b.codePage()) {
+      if (a.paragraphBytes(p) != b.paragraphBytes(p)) return false;
+    } else {
+      // Stored differently: compare the characters and the style of each.
+      if (ParagraphUtf8(a, p) != ParagraphUtf8(b, p)) return false;
+      if (StylesPerCharacter(a, p) != StylesPerCharacter(b, p)) return false;
+      continue;
+    }
     // Both walk the same bytes: compare the styles piece by piece where either run changes.
     const RunExtents runsA = a.runExtents(p), runsB = b.runExtents(p);
     auto ia = runsA.begin(), ib = runsB.begin();
-    const std::size_t length = a.paragraphText(p).size();
+    const std::size_t length = a.paragraphSize(p);
     for (std::size_t pos = 0; pos < length;) {
       if (ia == runsA.end() || ib == runsB.end()) return false;
       const RunExtent ea = *ia, eb = *ib;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "common/byte_buffer.h"
+#include "common/codepage.h"
 #include "common/colour.h"
 
 namespace ravenlog::rtf {
@@ -48,14 +50,15 @@ struct CharStyleLess {
 
 }  // namespace detail
 
-// A stretch of text in one style. begin is a byte offset into Document::text(); the run ends
-// where the next run of its paragraph begins, or at the paragraph's end.
+// A stretch of text in one style. begin is an offset into the document's stored text (see
+// Document::paragraphBegin); the run ends where the next run of its paragraph begins, or at the
+// paragraph's end.
 struct Run {
   std::uint32_t begin;
   StyleId style;
 };
 
-// A run as a stretch of its paragraph: byte offsets [begin, end) inside the paragraph's text.
+// A run as a stretch of its paragraph: offsets [begin, end) into the paragraph's stored bytes.
 struct RunExtent {
   std::size_t begin = 0;
   std::size_t end = 0;
@@ -63,7 +66,7 @@ struct RunExtent {
   bool operator==(const RunExtent&) const = default;
 };
 
-// The runs of one paragraph as extents, clipped to a byte range of the paragraph; runs that fall
+// The runs of one paragraph as extents, clipped to a range of the paragraph's stored bytes; runs that fall
 // wholly outside it are left out. Iterate with a range-for.
 class RunExtents {
  public:
@@ -118,21 +121,39 @@ class RunExtents {
   std::size_t to_;
 };
 
-// A place in the text: paragraph number and byte offset (UTF-8) inside that paragraph's text.
+// A place in the text: paragraph number and offset into that paragraph's stored bytes.
 struct TextPos {
   std::size_t paragraph = 0;
   std::size_t offset = 0;
   auto operator<=>(const TextPos&) const = default;
 };
 
-// A read document, held compactly: all paragraph texts as one UTF-8 buffer, an offset per
-// paragraph, and a few bytes per run. Paragraph texts hold no paragraph marks.
+// How a paragraph's stored bytes read: one byte per character in the document's single-byte
+// code page (Document::codePage()), or UTF-8 for a paragraph with a character that page lacks.
+enum class TextEncoding : std::uint8_t { SingleByte, Utf8 };
+
+// A read document, held compactly: all paragraph texts in one buffer, an offset per paragraph,
+// a bit per paragraph for its encoding and a few bytes per run. A paragraph whose characters all
+// exist in the document's code page (Windows-1251 for our logs) is stored in it, so Cyrillic takes
+// one byte instead of two; the rest are UTF-8. Offsets everywhere (TextPos, runs, extents) count
+// stored bytes, so a single-byte paragraph is cut anywhere and a UTF-8 one at character starts
+// (CharStart). Text is decoded only where it is shown or given out: AppendParagraphUtf8 and its
+// siblings below, and the view's UTF-16 decoding beside its layouts. Paragraph texts hold no
+// paragraph marks.
 class Document {
  public:
   std::size_t paragraphCount() const { return paraText_.size() - 1; }
-  std::string_view paragraphText(std::size_t p) const {
+  // The stored bytes of paragraph p: read them as paragraphEncoding(p) says.
+  std::string_view paragraphBytes(std::size_t p) const {
     return std::string_view(text_).substr(paraText_[p], paraText_[p + 1] - paraText_[p]);
   }
+  std::size_t paragraphSize(std::size_t p) const { return paraText_[p + 1] - paraText_[p]; }
+  TextEncoding paragraphEncoding(std::size_t p) const {
+    return (utf8Bits_[p / 64] >> (p % 64)) & 1 ? TextEncoding::Utf8 : TextEncoding::SingleByte;
+  }
+  // The code page of the single-byte paragraphs.
+  CodePage codePage() const { return codePage_; }
+  // Where paragraph p's bytes begin in the stored text: the base of its runs' Run::begin.
   std::uint32_t paragraphBegin(std::size_t p) const { return paraText_[p]; }
   std::span<const Run> paragraphRuns(std::size_t p) const {
     return std::span<const Run>(runs_).subspan(paraRuns_[p], paraRuns_[p + 1] - paraRuns_[p]);
@@ -141,7 +162,8 @@ class Document {
   RunExtents runExtents(std::size_t p, std::size_t from = 0, std::size_t to = SIZE_MAX) const {
     return RunExtents(paragraphRuns(p), paraText_[p], paraText_[p + 1] - paraText_[p], from, to);
   }
-  std::string_view text() const { return text_; }
+  // The stored bytes of all paragraphs.
+  std::size_t textBytes() const { return text_.size(); }
   const CharStyle& style(StyleId id) const { return styles_[id]; }
   std::span<const CharStyle> styles() const { return styles_; }
   std::span<const Font> fonts() const { return fonts_; }
@@ -154,22 +176,55 @@ class Document {
   ByteBuffer text_;
   std::vector<std::uint32_t> paraText_{0};  // paragraphCount() + 1 offsets into text_
   std::vector<std::uint32_t> paraRuns_{0};  // paragraphCount() + 1 indices into runs_
+  std::vector<std::uint64_t> utf8Bits_{0};  // bit p set: paragraph p is UTF-8
   std::vector<Run> runs_;
   std::vector<CharStyle> styles_;
   std::vector<Font> fonts_;
+  CodePage codePage_ = CodePage::Cp1252;
 };
+
+// ---- decoding stored text ----------------------------------------------------------------------
+// `from` and `to` are offsets into paragraph p's stored bytes, clipped to its size; for a UTF-8
+// paragraph they should lie on character starts.
+
+// The most UTF-8 bytes the stored bytes [from, to) of paragraph p decode to.
+std::size_t Utf8Bound(const Document& d, std::size_t p, std::size_t from, std::size_t to);
+// The exact number of UTF-8 bytes they decode to.
+std::size_t Utf8Size(const Document& d, std::size_t p, std::size_t from, std::size_t to);
+// Writes them as UTF-8 at out, which has room for Utf8Bound(...) bytes; returns the end.
+char* WriteParagraphUtf8(const Document& d, std::size_t p, std::size_t from, std::size_t to, char* out);
+// Appends them to out as UTF-8.
+void AppendParagraphUtf8(const Document& d, std::size_t p, std::size_t from, std::size_t to, std::string& out);
+// The whole of paragraph p as UTF-8.
+std::string ParagraphUtf8(const Document& d, std::size_t p);
+// The start of the character at or before offset (clipped to the paragraph's size).
+std::size_t CharStart(const Document& d, std::size_t p, std::size_t offset);
+// Every byte of a single-byte code page as UTF-16 (all of them lie in the BMP; an undefined byte
+// is U+FFFD), for a fast decoding of single-byte text.
+const std::array<char16_t, 256>& SingleByteUtf16(CodePage page);
 
 // Builds a Document paragraph by paragraph. Styles are interned; adjacent text of one style in a
 // paragraph shares one run.
 class DocumentBuilder {
  public:
   DocumentBuilder();
+  // The code page single-byte paragraphs are stored in; taken only while no text has come. A
+  // two-byte page stores every paragraph as UTF-8.
+  void setCodePage(CodePage page);
+  CodePage codePage() const { return doc_.codePage_; }
+  // Whether the paragraph being built is stored in codePage() (else UTF-8): what textRoom()
+  // bytes must be written in.
+  bool singleByte() const { return singleByte_; }
   void reserveText(std::size_t bytes);
   std::uint16_t addFont(Font font);
   StyleId intern(const CharStyle& style);
+  // Text given as UTF-8 or as a character: stored in the code page while the paragraph's
+  // characters all exist there; the first that does not turns the paragraph into UTF-8.
   void append(std::string_view utf8, StyleId style);
+  void appendChar(char32_t c, StyleId style);
   // For a reader that writes text in place: room for `bytes` more bytes of text, valid until the
   // next call on the builder; appendWritten() then adds the first `written` of them in `style`.
+  // They are stored bytes: in the code page while singleByte(), else UTF-8.
   char* textRoom(std::size_t bytes) { return doc_.text_.room(bytes); }
   // The bytes of text so far.
   std::size_t textSize() const { return doc_.text_.size(); }
@@ -181,8 +236,12 @@ class DocumentBuilder {
 
  private:
   static constexpr std::size_t kLinearStyles = 64;
+  void startRun(StyleId style);
+  bool toUtf8();  // the paragraph being built, rewritten as UTF-8; false when too large
   Document doc_;
-  std::vector<std::pair<CharStyle, StyleId>> styleIndex_;         // the first kLinearStyles styles
+  bool singleByte_ = true;  // the paragraph being built
+  bool pageIsTwoByte_ = false;
+  std::vector<std::pair<std::uint64_t, StyleId>> styleIndex_;     // the first kLinearStyles, by key
   std::map<CharStyle, StyleId, detail::CharStyleLess> styleMap_;  // the rest
 };
 

@@ -5,8 +5,13 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "rtf/code_tables.h"
 #include "rtf/colour_table.h"
@@ -47,13 +52,114 @@ inline void Store(char* out, std::uint32_t entry) {
   }
 }
 
-bool IsLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+// One comparison: setting bit 5 makes capitals small and leaves no other byte a letter.
+bool IsLetter(unsigned char c) { return static_cast<unsigned char>((c | 0x20) - 'a') < 26; }
 bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 int HexValue(unsigned char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
+}
+
+// The bytes that end a stretch of plain text stored as it is: the RTF specials, the controls
+// (CR, LF, NUL, ...; TAB is text but a candidate too), and the bytes above ASCII that the stretch
+// cannot hold (all of them in a font of another code page, else those the document's code page
+// leaves undefined).
+struct StopSet {
+  std::array<bool, 256> stop{};
+  bool allHigh = false;  // every byte >= 0x80 is a candidate, else only the highCount in high
+  int highCount = 0;
+#if defined(__SSE2__)
+  __m128i high[4] = {};  // each a byte broadcast, padded with repeats
+#endif
+};
+
+// For a font of the document's code page (page set) or any other font (page empty: only ASCII
+// is stored as it is).
+StopSet MakeStops(std::optional<CodePage> page) {
+  StopSet s;
+  std::vector<unsigned char> high;
+  for (int b = 0; b < 256; ++b) {
+    const auto byte = static_cast<unsigned char>(b);
+    const bool copy = b < 0x80 ? b != '\\' && b != '{' && b != '}' && !IsHiddenControl(static_cast<char32_t>(b))
+                               : page && !IsLeadByte(*page, byte) && DecodeByte(*page, byte) != 0xFFFD;
+    s.stop[b] = !copy;
+    if (b >= 0x80 && !copy) high.push_back(byte);
+  }
+  s.allHigh = high.size() > 4;
+  s.highCount = s.allHigh ? 0 : static_cast<int>(high.size());
+#if defined(__SSE2__)
+  for (std::size_t i = 0; i < high.size() && i < 4; ++i) s.high[i] = _mm_set1_epi8(static_cast<char>(high[i]));
+  for (int i = s.highCount; i < 4 && s.highCount > 0; ++i) s.high[i] = s.high[s.highCount - 1];
+#endif
+  return s;
+}
+
+const StopSet& StopsFor(std::optional<CodePage> page) {
+  static const auto all = [] {
+    std::array<StopSet, kCodePageCount + 1> sets{};
+    for (std::size_t i = 0; i < kCodePageCount; ++i) sets[i] = MakeStops(static_cast<CodePage>(i));
+    sets[kCodePageCount] = MakeStops(std::nullopt);
+    return sets;
+  }();
+  return all[page ? static_cast<std::size_t>(*page) : kCodePageCount];
+}
+
+#if defined(__SSE2__)
+// The candidates among 16 bytes: kHigh of the set's high bytes are compared (Windows-1251 has
+// one undefined byte, 0x98), or every byte above ASCII is one.
+template <int kHigh, bool kAllHigh>
+inline unsigned Candidates(__m128i v, const StopSet& s) {
+  const __m128i control = _mm_set1_epi8(0x1F);
+  __m128i hit =
+      _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\\')), _mm_cmpeq_epi8(v, _mm_set1_epi8('{'))),
+                   _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('}')), _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F))));
+  hit = _mm_or_si128(hit, _mm_cmpeq_epi8(_mm_max_epu8(v, control), control));  // v <= 0x1F
+  for (int i = 0; i < kHigh; ++i) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, s.high[i]));
+  if constexpr (kAllHigh) hit = _mm_or_si128(hit, v);  // the top bit is what the mask takes
+  return static_cast<unsigned>(_mm_movemask_epi8(hit));
+}
+
+template <int kHigh, bool kAllHigh>
+const unsigned char* CopyToStopWith(const unsigned char* p, const unsigned char* end, const StopSet& s,
+                                    char* out) {
+  // Thirty-two bytes a round: a line's text is a few rounds, and each round ends in one branch.
+  while (end - p >= 32) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), a);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), b);
+    std::uint32_t mask = Candidates<kHigh, kAllHigh>(a, s) | Candidates<kHigh, kAllHigh>(b, s) << 16;
+    // A candidate may still be text (TAB, or a defined byte when kAllHigh): the table decides.
+    for (; mask != 0; mask &= mask - 1) {
+      const unsigned char* q = p + std::countr_zero(mask);
+      if (s.stop[*q]) return q;
+    }
+    p += 32;
+    out += 32;
+  }
+  while (p < end && !s.stop[*p]) *out++ = static_cast<char>(*p++);
+  return p;
+}
+#endif
+
+// Copies [p, end) to out up to the first byte the stop set names, and returns where it stopped.
+// out has room for end - p + 32 bytes: thirty-two go at a time, stop or not.
+inline const unsigned char* CopyToStop(const unsigned char* p, const unsigned char* end, const StopSet& s,
+                                       char* out) {
+#if defined(__SSE2__)
+  if (s.allHigh) return CopyToStopWith<0, true>(p, end, s, out);
+  switch (s.highCount) {
+    case 0: return CopyToStopWith<0, false>(p, end, s, out);
+    case 1: return CopyToStopWith<1, false>(p, end, s, out);
+    case 2: return CopyToStopWith<2, false>(p, end, s, out);
+    default: return CopyToStopWith<4, false>(p, end, s, out);
+  }
+#else
+  while (p < end && !s.stop[*p]) *out++ = static_cast<char>(*p++);
+  return p;
+#endif
 }
 
 class Reader {
@@ -64,9 +170,9 @@ class Reader {
     stack_.emplace_back();
     st_ = &stack_.back();
     st_->bytes = &TextBytes(docPage_);
-    // Text needs at most two UTF-8 bytes per byte of a converted document (Cyrillic letters);
-    // what is not used goes back in finish() without a copy.
-    const std::size_t estimate = std::min<std::size_t>(rtf.size(), std::size_t{1} << 31) * 2 + 64;
+    // Text stored in the document's code page takes at most a byte per byte of RTF; what is not
+    // used goes back in finish() without a copy, and UTF-8 paragraphs grow it if they must.
+    const std::size_t estimate = std::min<std::size_t>(rtf.size(), std::size_t{1} << 31) + 64;
     try {
       builder_.reserveText(estimate);
     } catch (const std::bad_alloc&) {
@@ -122,8 +228,7 @@ class Reader {
 
   void writeText(char32_t cp) {
     ensureStyle();
-    char bytes[4];
-    builder_.append(std::string_view(bytes, static_cast<std::size_t>(EncodeUtf8(cp, bytes))), style_);
+    builder_.appendChar(cp, style_);
   }
 
   // A high surrogate waits for its low half; anything else in between makes it U+FFFD.
@@ -212,6 +317,10 @@ class Reader {
     groupStart_ = false;
     starred_ = false;
     ensureStyle();
+    if (builder_.singleByte()) {
+      storedText();
+      return;
+    }
     const TextByteTable& table = *st_->bytes;
     const unsigned char* p = p_;
     while (p < end_) {
@@ -237,6 +346,29 @@ class Reader {
     // NUL, DEL, ...) shows nothing.
     const unsigned char c = *p_++;
     if (c >= 0x80) putByte(c);
+  }
+
+  // Plain text into a paragraph stored in the document's code page: the stretch up to the next
+  // stop is copied as it is.
+  void storedText() {
+    const StopSet& stops = st_->bytes == storedBytes_ ? *storedStops_ : *asciiStops_;
+    while (p_ < end_) {
+      const std::size_t chunk = std::min<std::size_t>(kChunk, static_cast<std::size_t>(end_ - p_));
+      const unsigned char* const stop = CopyToStop(p_, p_ + chunk, stops, builder_.textRoom(chunk + 32));
+      builder_.appendWritten(static_cast<std::size_t>(stop - p_), style_);
+      const bool stopped = stop < p_ + chunk;
+      p_ = stop;
+      if (stopped) break;
+    }
+    if (p_ >= end_ || *p_ == '\\' || *p_ == '{' || *p_ == '}') return;
+    // TAB is text; a byte above ASCII goes through its font's code page; a raw control byte
+    // (CR, LF, NUL, DEL, ...) shows nothing.
+    const unsigned char c = *p_++;
+    if (c == '\t') {
+      builder_.appendChar(c, style_);
+    } else if (c >= 0x80) {
+      putByte(c);
+    }
   }
 
   // One byte of text outside the hot loop: other destinations, or characters skipped after \u.
@@ -407,6 +539,27 @@ class Reader {
   }
 
   void controlWord() {
+    // "\\cfN" and "\\par" of every line of a converted log, told by their first bytes, in plain
+    // body text; anything else, and these anywhere else, take the general way below.
+    if (end_ - p_ >= 4 && !starred_ && pendingSkip_ == 0 && st_->dest == Dest::Text) {
+      if (p_[0] == 'c' && p_[1] == 'f' && IsDigit(p_[2])) {
+        const unsigned char* q = p_ + 2;
+        std::int64_t value = 0;
+        for (; q < end_ && IsDigit(*q); ++q) {
+          if (value < kMaxParam) value = std::min(kMaxParam, value * 10 + (*q - '0'));
+        }
+        if (q < end_ && *q == ' ') ++q;
+        p_ = q;
+        st_->style.colour = colours_.at(static_cast<int>(value));
+        styleDirty_ = true;
+        return;
+      }
+      if (p_[0] == 'p' && p_[1] == 'a' && p_[2] == 'r' && !IsLetter(p_[3]) && !IsDigit(p_[3]) && p_[3] != '-') {
+        p_ += p_[3] == ' ' ? 4 : 3;
+        endParagraph();
+        return;
+      }
+    }
     const unsigned char* word = p_;
     while (p_ < end_ && IsLetter(*p_)) ++p_;
     const std::string_view name(reinterpret_cast<const char*>(word), static_cast<std::size_t>(p_ - word));
@@ -424,7 +577,7 @@ class Reader {
     if (p_ < end_ && *p_ == ' ') ++p_;
     const int param = static_cast<int>(negative ? -value : value);
 
-    const WordDef* def = FindControlWord(name);
+    const WordDef* def = lookUp(name);
     if (starred_) {
       // \*\word: skip the group unless the word is one this reader knows as harmless.
       starred_ = false;
@@ -452,7 +605,34 @@ class Reader {
       --pendingSkip_;
       return;
     }
+    // The two words of every line, without the general switch.
+    if (def == colour_) {
+      st_->style.colour = colours_.at(hasParam ? param : 0);
+      styleDirty_ = true;
+      return;
+    }
+    if (def == par_ && st_->dest == Dest::Text) {
+      endParagraph();
+      return;
+    }
     execute(*def, hasParam, param);
+  }
+
+  // The words of every line of a converted log go straight to their entries.
+  const WordDef* lookUp(std::string_view name) const {
+    switch (name.size()) {
+      case 1:
+        if (name[0] == 'b') return bold_;
+        break;
+      case 2:
+        if (name[0] == 'c' && name[1] == 'f') return colour_;
+        break;
+      case 3:
+        if (name[0] == 'p' && name[1] == 'a' && name[2] == 'r') return par_;
+        break;
+      default: break;
+    }
+    return FindControlWord(name);
   }
 
   void skipBinary(int count) {
@@ -532,10 +712,12 @@ class Reader {
       case Op::AnsiCpg:
         // A code page this reader does not know (0, 65001, ...) reads as Windows-1252.
         docPage_ = CodePageOfNumber(hasParam ? param : 0).value_or(CodePage::Cp1252);
+        setStoredPage();
         resolveFonts();
         break;
       case Op::Ansi:
         docPage_ = CodePageOfNumber(static_cast<int>(def.value)).value_or(CodePage::Cp1252);
+        setStoredPage();
         resolveFonts();
         break;
       case Op::DefaultFont:
@@ -612,6 +794,13 @@ class Reader {
     }
   }
 
+  // The code page single-byte text is stored in, and the stops of its plain stretches.
+  void setStoredPage() {
+    builder_.setCodePage(docPage_);
+    storedBytes_ = &TextBytes(builder_.codePage());
+    storedStops_ = &StopsFor(builder_.codePage());
+  }
+
   // ---- fonts -------------------------------------------------------------------------------
 
   // A font table left open by its writer: the body has begun inside it.
@@ -645,6 +834,12 @@ class Reader {
   const unsigned char* p_;
   const unsigned char* end_;
   DocumentBuilder builder_;
+  const WordDef* const bold_ = FindControlWord("b");
+  const WordDef* const colour_ = FindControlWord("cf");
+  const WordDef* const par_ = FindControlWord("par");
+  const TextByteTable* storedBytes_ = &TextBytes(builder_.codePage());
+  const StopSet* storedStops_ = &StopsFor(builder_.codePage());
+  const StopSet* const asciiStops_ = &StopsFor(std::nullopt);
 
   std::vector<State> stack_;
   State* st_ = nullptr;

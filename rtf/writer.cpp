@@ -94,21 +94,18 @@ struct Written {
 
 TextPos Clamp(const Document& d, TextPos pos) {
   if (pos.paragraph >= d.paragraphCount()) return TextPos{d.paragraphCount(), 0};
-  return TextPos{pos.paragraph, CharBoundaryAtOrBefore(d.paragraphText(pos.paragraph), pos.offset)};
+  return TextPos{pos.paragraph, CharStart(d, pos.paragraph, pos.offset)};
 }
 
-// Calls piece(text, style) for every stretch of run text inside [from, to), and mark() for every
-// paragraph mark inside it.
+// Calls piece(RunExtent{begin, end, style}, p) for every stretch of run text of paragraph p inside
+// [from, to), and mark() for every paragraph mark inside it.
 template <typename Piece, typename Mark>
 void ForEachPiece(const Document& d, TextPos from, TextPos to, Piece&& piece, Mark&& mark) {
   for (std::size_t p = from.paragraph; p <= to.paragraph && p < d.paragraphCount(); ++p) {
-    const std::string_view text = d.paragraphText(p);
     const std::size_t begin = p == from.paragraph ? from.offset : 0;
-    const std::size_t end = p == to.paragraph ? to.offset : text.size();
-    for (const RunExtent run : d.runExtents(p, begin, end)) {
-      piece(text.substr(run.begin, run.end - run.begin), run.style);
-    }
-    if (d.paragraphRuns(p).empty() && begin < end) piece(text.substr(begin, end - begin), StyleId{0});
+    const std::size_t end = p == to.paragraph ? to.offset : d.paragraphSize(p);
+    for (const RunExtent run : d.runExtents(p, begin, end)) piece(run, p);
+    if (d.paragraphRuns(p).empty() && begin < end) piece(RunExtent{begin, end, StyleId{0}}, p);
     if (p < to.paragraph) mark();
   }
 }
@@ -132,9 +129,10 @@ ByteBuffer Write(const Document& d, TextPos from, TextPos to) {
   std::size_t textBytes = 0, pieces = 0, marks = 0;
   ForEachPiece(
       d, from, to,
-      [&](std::string_view text, StyleId style) {
-        if (style < styleUsed.size()) styleUsed[style] = true;
-        textBytes += text.size();
+      [&](const RunExtent& run, std::size_t p) {
+        if (run.style < styleUsed.size()) styleUsed[run.style] = true;
+        // Counted as UTF-8 would take it: a single-byte Cyrillic letter as two.
+        textBytes += (run.end - run.begin) * (d.paragraphEncoding(p) == TextEncoding::SingleByte ? 2 : 1);
         ++pieces;
       },
       [&] { ++marks; });
@@ -213,9 +211,11 @@ ByteBuffer Write(const Document& d, TextPos from, TextPos to) {
   out.append("\r\n\\viewkind4\\uc1\\pard\\plain ");
 
   Written cur;
+  std::string utf8;  // the piece being written
   ForEachPiece(
       d, from, to,
-      [&](std::string_view text, StyleId style) {
+      [&](const RunExtent& run, std::size_t paragraph) {
+        const StyleId style = run.style;
         const Target& t = targets[style < targets.size() ? style : 0];
         const Written& w = t.w;
         char* p = out.room(96);
@@ -243,7 +243,9 @@ ByteBuffer Write(const Document& d, TextPos from, TextPos to) {
         if (p != start) *p++ = ' ';
         CommitTo(out, p);
         cur = w;
-        WriteText(out, text, EncoderFor(t.page));
+        utf8.clear();
+        AppendParagraphUtf8(d, paragraph, run.begin, run.end, utf8);
+        WriteText(out, utf8, EncoderFor(t.page));
       },
       [&] { out.append("\\par\r\n"); });
   out.append("}");

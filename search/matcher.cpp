@@ -48,6 +48,7 @@ struct Scratch {
   std::string batch;                       // paragraphs joined by "\n"
   std::vector<std::uint32_t> batchStarts;  // where each begins in batch
   std::vector<std::uint32_t> candidates;   // paragraphs that may hold a match
+  std::string decoded;                     // a single-byte paragraph as UTF-8
 };
 
 std::size_t NextCharStart(std::string_view text, std::size_t at) {
@@ -407,7 +408,7 @@ class RegexEngine final : public detail::Engine {
     starts.clear();
     std::size_t p = first;
     for (; p < end && batch.size() < kBatchBytes; ++p) {
-      const std::string_view text = SearchedText(document, p);
+      const std::string_view text = SearchedText(document, p, scratch.decoded);
       if (text.size() > kBatchBytes) {
         if (p == first) out.push_back(static_cast<std::uint32_t>(p++));  // searched alone
         break;
@@ -542,7 +543,7 @@ void SearchPiece(const detail::Engine& engine, const rtf::Document& document, Ra
                  std::size_t limit, const std::atomic<bool>* cancel, Scratch& scratch, PieceResult& out) {
   // One paragraph; false when the limit is reached.
   auto search = [&](std::size_t p) {
-    const std::string_view text = SearchedText(document, p);
+    const std::string_view text = SearchedText(document, p, scratch.decoded);
     if (text.empty() || !engine.mayMatch(text, scratch)) return true;
     if (countOnly) {
       bool found = false;
@@ -559,7 +560,10 @@ void SearchPiece(const detail::Engine& engine, const rtf::Document& document, Ra
       out.matches.push_back(Match{paragraph, static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(end)});
       return out.matches.size() < limit;
     });
-    if (out.matches.size() > before) ++out.paragraphs;
+    if (out.matches.size() > before) {
+      ++out.paragraphs;
+      ToStoredOffsets(document, p, text, std::span<Match>(out.matches).subspan(before));
+    }
     out.full = out.matches.size() >= limit;
     return !out.full;
   };
@@ -737,6 +741,25 @@ CompileResult CompileMatcher(std::string_view pattern, const FindOptions& option
   result.matcher =
       Matcher(std::make_shared<RegexEngine>(std::move(own), options, std::move(rewritten), std::move(regex)));
   return result;
+}
+
+void ToStoredOffsets(const rtf::Document& document, std::size_t p, std::string_view searched,
+                     std::span<Match> matches) {
+  if (document.paragraphEncoding(p) == rtf::TextEncoding::Utf8) return;
+  // One pass over the text for all of the paragraph's matches: count the characters, which are
+  // the bytes that do not continue a UTF-8 sequence.
+  std::size_t utf8 = 0;
+  std::uint32_t stored = 0;
+  const auto advance = [&](std::uint32_t to) {
+    for (; utf8 < to && utf8 < searched.size(); ++utf8) {
+      if ((static_cast<unsigned char>(searched[utf8]) & 0xC0) != 0x80) ++stored;
+    }
+    return stored;
+  };
+  for (Match& m : matches) {
+    m.begin = advance(m.begin);
+    m.end = advance(m.end);
+  }
 }
 
 }  // namespace ravenlog::search

@@ -42,7 +42,9 @@ struct FindOptions {
   bool operator==(const FindOptions&) const = default;
 };
 
-// A match: the byte offsets [begin, end) inside the text SearchedText(document, paragraph) gives.
+// A match: offsets [begin, end) in the paragraph's stored text, as rtf::TextPos counts them (for a
+// paragraph kept in the document's single-byte code page, one per character). findInText, which
+// is given UTF-8, counts that text's bytes instead.
 struct Match {
   std::uint32_t paragraph = 0;
   std::uint32_t begin = 0;
@@ -52,10 +54,19 @@ struct Match {
 // The pane keeps one per match of a whole evening's log.
 static_assert(sizeof(Match) == 12);
 
-// The text of paragraph p as the matcher searches it, and as Match offsets count its bytes.
-inline std::string_view SearchedText(const rtf::Document& document, std::size_t p) {
-  return document.paragraphText(p);
+// The text of paragraph p as the matcher searches it, UTF-8: the stored bytes themselves, or the
+// paragraph decoded into scratch when it is kept in a single-byte code page.
+inline std::string_view SearchedText(const rtf::Document& document, std::size_t p, std::string& scratch) {
+  if (document.paragraphEncoding(p) == rtf::TextEncoding::Utf8) return document.paragraphBytes(p);
+  scratch.clear();
+  rtf::AppendParagraphUtf8(document, p, 0, SIZE_MAX, scratch);
+  return scratch;
 }
+
+// Turns matches found in SearchedText's UTF-8 into stored offsets: for a single-byte paragraph a
+// UTF-8 offset becomes the number of characters before it. matches are in order, of paragraph p.
+void ToStoredOffsets(const rtf::Document& document, std::size_t p, std::string_view searched,
+                     std::span<Match> matches);
 
 // Which paragraphs a search looks at, and when it stops early.
 struct SearchScope {

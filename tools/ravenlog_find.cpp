@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
         matched = true;
         out += std::to_string(p + 1);
         out += ": ";
-        out += doc.paragraphText(p);
+        out.paragraph(doc, p, 0, SIZE_MAX);
         out += '\n';
         return out.error() == 0;  // a reader that went away ends the search
       });

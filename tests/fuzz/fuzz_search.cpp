@@ -39,6 +39,18 @@ std::vector<search::Match> All(const search::Matcher& matcher, const rtf::Docume
 
 }  // namespace
 
+// A match's stored offsets as offsets in the paragraph's UTF-8 text: for a single-byte
+// paragraph the byte where that many characters end.
+search::Match InSearchedText(const rtf::Document& doc, std::string_view utf8, search::Match m) {
+  if (doc.paragraphEncoding(m.paragraph) == rtf::TextEncoding::Utf8) return m;
+  const auto byteOf = [&](std::uint32_t chars) {
+    std::size_t at = 0;
+    for (std::uint32_t c = 0; c < chars && at < utf8.size(); ++c) NextUtf8(utf8, at);
+    return static_cast<std::uint32_t>(at);
+  };
+  return {m.paragraph, byteOf(m.begin), byteOf(m.end)};
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
   const search::FindOptions options{
@@ -72,22 +84,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const search::Matcher& matcher = *compiled.matcher;
   const std::vector<search::Match> all = All(matcher, doc);
   std::size_t paragraphs = 0;
+  std::string scratch;
   for (std::size_t i = 0; i < all.size(); ++i) {
-    const search::Match& m = all[i];
-    if (m.paragraph >= doc.paragraphCount()) __builtin_trap();
-    const std::string_view p = search::SearchedText(doc, m.paragraph);
+    if (all[i].paragraph >= doc.paragraphCount()) __builtin_trap();
+    const std::string_view p = search::SearchedText(doc, all[i].paragraph, scratch);
+    const search::Match m = InSearchedText(doc, p, all[i]);
     if (m.begin >= m.end || m.end > p.size() || !OnBoundary(p, m.begin) || !OnBoundary(p, m.end)) __builtin_trap();
     if (options.wholeWord && !search::AtWordEdges(p, m.begin, m.end)) __builtin_trap();
     if (options.matchCase && !options.regex && p.substr(m.begin, m.end - m.begin) != Valid(pattern))
       __builtin_trap();
-    if (i > 0 && all[i - 1].paragraph == m.paragraph && all[i - 1].end > m.begin) __builtin_trap();
+    if (i > 0 && all[i - 1].paragraph == m.paragraph && all[i - 1].end > all[i].begin) __builtin_trap();
     if (i > 0 && all[i - 1].paragraph > m.paragraph) __builtin_trap();
     if (i == 0 || all[i - 1].paragraph != m.paragraph) ++paragraphs;
   }
   if (matcher.countParagraphs(doc).paragraphs != paragraphs) __builtin_trap();
   std::vector<search::Match> oneByOne;
   for (std::size_t p = 0; p < doc.paragraphCount(); ++p) {
-    matcher.findInText(search::SearchedText(doc, p), static_cast<std::uint32_t>(p), oneByOne);
+    const std::size_t before = oneByOne.size();
+    const std::string_view text = search::SearchedText(doc, p, scratch);
+    matcher.findInText(text, static_cast<std::uint32_t>(p), oneByOne);
+    search::ToStoredOffsets(doc, p, text, std::span<search::Match>(oneByOne).subspan(before));
   }
   if (oneByOne != all) __builtin_trap();
 

@@ -75,7 +75,7 @@ std::map<std::string, int> Words(std::string_view text) {
 std::string Plain(const Document& doc) {
   std::string out;
   for (std::size_t p = 0; p < doc.paragraphCount(); ++p) {
-    out += doc.paragraphText(p);
+    out += ParagraphUtf8(doc, p);
     out += '\n';
   }
   return out;

@@ -1,9 +1,14 @@
-// The document model's own views of its data: run extents clipped to a range.
+// The document model's own views of its data: run extents clipped to a range, and text kept in
+// the document's code page or in UTF-8.
 #include "rtf/document.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
+
+#include "rtf/reader.h"
+#include "tests/rtf/rtf_test_support.h"
 
 namespace ravenlog::rtf {
 namespace {
@@ -56,9 +61,107 @@ TEST(RunExtents, PiecesJoinBackToTheParagraphText) {
   StyleId a = 0, b = 0, c = 0;
   const Document doc = ThreeRuns(a, b, c);
   std::string joined;
-  for (const RunExtent run : doc.runExtents(0))
-    joined += doc.paragraphText(0).substr(run.begin, run.end - run.begin);
+  for (const RunExtent run : doc.runExtents(0)) AppendParagraphUtf8(doc, 0, run.begin, run.end, joined);
   EXPECT_EQ(joined, "aaBBBcc");
+}
+
+constexpr TextEncoding kSingle = TextEncoding::SingleByte;
+constexpr TextEncoding kUtf8 = TextEncoding::Utf8;
+
+TEST(StoredText, AParagraphStaysInTheCodePageUnlessACharacterIsMissingThere) {
+  const std::string header =
+      "{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0\\fcharset204 Cyr;}{\\f1\\fcharset0 Lat;}}\\f0 ";
+  struct Case {
+    const char* name;
+    std::string rtf;
+    TextEncoding encoding;
+    std::size_t storedBytes;
+    std::string utf8;
+  };
+  const Case cases[] = {
+      {"Cyrillic and ASCII: a byte each", header + "\\'cf\\'f0\\'e8 ab}", kSingle, 6, "При ab"},
+      {"raw bytes of the page", header + "\xcf\xf0\xe8\xe2\xe5\xf2}", kSingle, 6, "Привет"},
+      {"a character the page lacks", header + "\\'e0\\u8734?\\'e1}", kUtf8, 7, "а∞б"},
+      {"a byte the page leaves undefined", header + "a\\'98}", kUtf8, 4, "a\uFFFD"},
+      {"a Latin font's letter missing in 1251", header + "\\f1 \\'e9}", kUtf8, 2, "é"},
+      {"a Latin font's letter 1251 has", header + "\\f1 \\'a7}", kSingle, 1, "§"},
+      {"a symbol font's bullet", "{\\rtf1\\ansicpg1251{\\fonttbl{\\f0\\fcharset2 Symbol;}}\\f0 \\'b7}", kSingle, 1,
+       "•"},
+      {"a Windows-1252 document", "{\\rtf1\\ansi\\ansicpg1252 caf\\'e9}", kSingle, 4, "café"},
+      {"a two-byte document", "{\\rtf1\\ansi\\ansicpg932 a\\'82\\'a0}", kUtf8, 4, "aあ"},
+  };
+  for (const Case& c : cases) {
+    const Document doc = ReadRtf(c.rtf);
+    ASSERT_EQ(doc.paragraphCount(), 1u) << c.name;
+    EXPECT_EQ(doc.paragraphEncoding(0), c.encoding) << c.name;
+    EXPECT_EQ(doc.paragraphSize(0), c.storedBytes) << c.name;
+    EXPECT_EQ(ParagraphUtf8(doc, 0), c.utf8) << c.name;
+    EXPECT_EQ(Utf8Size(doc, 0, 0, SIZE_MAX), c.utf8.size()) << c.name;
+  }
+}
+
+TEST(StoredText, TurningToUtf8MidwayKeepsTheRunsOnTheirCharacters) {
+  // "Прив" bold, "ет " plain, then U+221E: the paragraph is rewritten, runs and all.
+  const Document doc = ReadRtf(
+      "{\\rtf1\\ansicpg1251{\\fonttbl{\\f0\\fcharset204 Cyr;}}\\f0\\b \\'cf\\'f0\\'e8\\'e2\\b0 \\'e5\\'f2 "
+      "\\u8734?\\par \\'e4\\'e0}");
+  ASSERT_EQ(doc.paragraphCount(), 2u);
+  EXPECT_EQ(doc.paragraphEncoding(0), kUtf8);
+  EXPECT_EQ(doc.paragraphEncoding(1), kSingle) << "the next paragraph starts single-byte again";
+  const std::vector<test::RunView> runs = test::Runs(doc, 0);
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs[0].text, "Прив");
+  EXPECT_TRUE(runs[0].bold);
+  EXPECT_EQ(runs[1].text, "ет ∞");
+  EXPECT_FALSE(runs[1].bold);
+  EXPECT_EQ(ParagraphUtf8(doc, 1), "да");
+}
+
+TEST(StoredText, RangesDecodeByStoredOffsets) {
+  DocumentBuilder builder;
+  builder.setCodePage(CodePage::Cp1251);
+  builder.append("Жук ест", 0);  // single-byte: offset 4 is "е"
+  builder.endParagraph();
+  builder.append("Жук ∞", 0);  // UTF-8: "у" at bytes 2..3, "∞" at 7..9
+  const Document doc = builder.finish();
+  ASSERT_EQ(doc.paragraphEncoding(0), kSingle);
+  ASSERT_EQ(doc.paragraphEncoding(1), kUtf8);
+  struct Case {
+    std::size_t paragraph, from, to;
+    std::string utf8;
+    std::size_t charStartOfTo;
+  };
+  const Case cases[] = {
+      {0, 4, 7, "ест", 7}, {0, 0, 1, "Ж", 1},   {0, 5, 99, "ст", 7},
+      {1, 2, 4, "у", 4},   {1, 7, 10, "∞", 10}, {1, 0, 7, "Жук ", 7},
+  };
+  for (const Case& c : cases) {
+    std::string out = "x";
+    AppendParagraphUtf8(doc, c.paragraph, c.from, c.to, out);
+    EXPECT_EQ(out, "x" + c.utf8) << c.paragraph << ":" << c.from;
+    EXPECT_EQ(CharStart(doc, c.paragraph, c.to), c.charStartOfTo) << c.paragraph << ":" << c.to;
+  }
+  EXPECT_EQ(CharStart(doc, 1, 8), 7u) << "inside the three bytes of U+221E";
+  EXPECT_EQ(CharStart(doc, 0, 5), 5u) << "a single-byte paragraph has a character at every byte";
+}
+
+TEST(StoredText, SameContentComparesCharactersWhateverTheStorage) {
+  DocumentBuilder single, wide;
+  single.setCodePage(CodePage::Cp1251);
+  wide.setCodePage(CodePage::Cp932);  // a two-byte page: everything in UTF-8
+  CharStyle bold;
+  bold.bold = true;
+  for (DocumentBuilder* b : {&single, &wide}) {
+    b->append("Жу", b->intern(bold));
+    b->append("к", b->intern(CharStyle{}));
+  }
+  const Document a = single.finish(), b = wide.finish();
+  ASSERT_EQ(a.paragraphEncoding(0), kSingle);
+  ASSERT_EQ(b.paragraphEncoding(0), kUtf8);
+  EXPECT_TRUE(SameContent(a, b));
+  DocumentBuilder other;
+  other.append("Жук", other.intern(bold));
+  EXPECT_FALSE(SameContent(a, other.finish())) << "the last letter's style differs";
 }
 
 }  // namespace

@@ -76,12 +76,12 @@ TEST(ReaderConvertedDocument, ShowsEveryChannelInItsColourAndWeight) {
       {"Прочее} ", 7},
   };
   ASSERT_EQ(doc.paragraphCount(), 2 + lines.size()) << Plain(doc);
-  EXPECT_EQ(doc.paragraphText(0), "Файл: C:\\Логи\\{клан}\\chat.log Строк: 11 ");
-  EXPECT_EQ(doc.paragraphText(1), "");
+  EXPECT_EQ(ParagraphUtf8(doc, 0), "Файл: C:\\Логи\\{клан}\\chat.log Строк: 11 ");
+  EXPECT_EQ(ParagraphUtf8(doc, 1), "");
   for (std::size_t i = 0; i < lines.size(); ++i) {
     SCOPED_TRACE(lines[i].first);
     const std::size_t p = i + 2;
-    EXPECT_EQ(doc.paragraphText(p), lines[i].first);
+    EXPECT_EQ(ParagraphUtf8(doc, p), lines[i].first);
     ASSERT_EQ(doc.paragraphRuns(p).size(), 1u);
     const CharStyle& style = doc.style(doc.paragraphRuns(p)[0].style);
     EXPECT_EQ(style.colour, ChannelColour(lines[i].second));
@@ -130,7 +130,7 @@ TEST(ReaderConvertedDocument, ReadsAHandWrittenDocumentInTheSameFormat) {
 TEST(ReaderConvertedDocument, InitialViewDocumentIsOneBlankInCalibri) {
   const Document doc = ReadRtf(kInitialViewDocument);
   ASSERT_EQ(doc.paragraphCount(), 1u);
-  EXPECT_EQ(doc.paragraphText(0), " ");
+  EXPECT_EQ(ParagraphUtf8(doc, 0), " ");
   const auto run = RunWith(doc, 0, " ");
   EXPECT_EQ(run.family, "Calibri");
   EXPECT_EQ(run.size, 17);
@@ -272,6 +272,43 @@ INSTANTIATE_TEST_SUITE_P(CodePage, ReaderText, ::testing::ValuesIn(kCodePageCase
 
 // ---- character formatting -------------------------------------------------------------------
 
+// Plain text is copied many bytes at a time up to the next byte that is not plain text: such a
+// byte must end the stretch wherever it falls in it, in a font of the document's code page and in
+// one of another page.
+TEST(ReaderText, EveryBreakInAStretchIsSeenWhereverItFalls) {
+  struct Break {
+    const char* name;
+    std::string raw;
+    std::string cyrillicFont, latinFont;  // the UTF-8 text it gives in each
+    bool utf8InCyrillic, utf8InLatin;     // whether that is a character Windows-1251 lacks
+  };
+  const Break breaks[] = {
+      {"TAB", "\t", "\t", "\t", false, false},
+      {"CR", "\r", "", "", false, false},
+      {"NUL", "\0"s, "", "", false, false},
+      {"DEL", "\x7f", "", "", false, false},
+      {"byte 1251 leaves undefined", "\x98", "\uFFFD", "\u02DC", true, true},
+      {"letter", "\xe0", "а", "à", false, true},
+      {"escaped brace", "\\{", "{", "{", false, false},
+      {"control symbol", "\\~", "\u00A0", "\u00A0", false, false},
+  };
+  for (const Break& b : breaks) {
+    for (std::size_t at = 0; at < 70; ++at) {
+      for (const bool latin : {false, true}) {
+        const std::string before(at, 'a'), after(40, 'z');
+        const std::string rtf = "{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0\\fcharset204 C;}{\\f1\\fcharset0 L;}}" +
+                                std::string(latin ? "\\f1 " : "\\f0 ") + before + b.raw + after + "\\par x" +
+                                before + "}";
+        const Document doc = ReadRtf(rtf);
+        EXPECT_EQ(doc.paragraphEncoding(0) == TextEncoding::Utf8, latin ? b.utf8InLatin : b.utf8InCyrillic)
+            << b.name << " at " << at << (latin ? " in the Latin font" : "");
+        EXPECT_EQ(Plain(doc), before + (latin ? b.latinFont : b.cyrillicFont) + after + "\nx" + before)
+            << b.name << " at " << at << (latin ? " in the Latin font" : "");
+      }
+    }
+  }
+}
+
 TEST(ReaderStyle, ColoursComeFromTheColourTable) {
   const Document doc =
       ReadRtf(R"({\rtf1{\colortbl\red9\green9\blue9;\red255\green0\blue0;;\red0\green128\blue255;})"
@@ -411,7 +448,7 @@ TEST(ReaderMalformedInput, ManyDistinctStylesStayLinear) {
   for (int i = 1; i <= 70000; ++i) rtf += "\\cf" + std::to_string(i) + " x\\b y\\b0 ";
   rtf += "}";
   const Document doc = ReadRtf(rtf);
-  EXPECT_EQ(doc.text().size(), 140000u);
+  EXPECT_EQ(doc.textBytes(), 140000u);
   EXPECT_LE(doc.styles().size(), 65536u);
 }
 

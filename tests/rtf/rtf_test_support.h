@@ -24,7 +24,7 @@ inline std::string Plain(const Document& doc) {
   std::string out;
   for (std::size_t p = 0; p < doc.paragraphCount(); ++p) {
     if (p > 0) out += '\n';
-    out += doc.paragraphText(p);
+    out += ParagraphUtf8(doc, p);
   }
   return out;
 }
@@ -40,12 +40,12 @@ struct RunView {
 
 inline std::vector<RunView> Runs(const Document& doc, std::size_t p) {
   std::vector<RunView> out;
-  const std::string_view text = doc.paragraphText(p);
   for (const RunExtent run : doc.runExtents(p)) {
     const CharStyle& s = doc.style(run.style);
     const std::string family = s.font < doc.fonts().size() ? doc.fonts()[s.font].family : std::string();
-    out.push_back(RunView{std::string(text.substr(run.begin, run.end - run.begin)), s.colour, s.bold, s.italic,
-                          s.underline, family, s.sizeHalfPoints});
+    std::string text;
+    AppendParagraphUtf8(doc, p, run.begin, run.end, text);
+    out.push_back(RunView{std::move(text), s.colour, s.bold, s.italic, s.underline, family, s.sizeHalfPoints});
   }
   return out;
 }

@@ -274,9 +274,10 @@ Document ShownDocument(const Document& doc) {
   DocumentBuilder b;
   for (const Font& font : doc.fonts()) b.addFont(font);
   for (std::size_t p = 0; p < doc.paragraphCount(); ++p) {
-    const std::string_view text = doc.paragraphText(p);
     for (const RunExtent run : doc.runExtents(p)) {
-      b.append(Shown(text.substr(run.begin, run.end - run.begin)), b.intern(doc.style(run.style)));
+      std::string text;
+      AppendParagraphUtf8(doc, p, run.begin, run.end, text);
+      b.append(Shown(text), b.intern(doc.style(run.style)));
     }
     b.endParagraph();
   }
@@ -303,10 +304,15 @@ TEST(WriterProperty, RandomRangesReadBackAsTheirText) {
     std::string text;
     std::vector<std::pair<TextPos, std::size_t>> places;
     for (std::size_t p = 0; p < doc.paragraphCount(); ++p) {
-      const std::string_view t = doc.paragraphText(p);
-      for (std::size_t o = 0;; NextUtf8(t, o)) {
-        places.push_back({TextPos{p, o}, text.size() + o});
-        if (o >= t.size()) break;
+      const std::string t = ParagraphUtf8(doc, p);
+      const bool utf8 = doc.paragraphEncoding(p) == TextEncoding::Utf8;
+      // o walks the stored bytes, u the same place in the UTF-8 text.
+      for (std::size_t o = 0, u = 0;;) {
+        places.push_back({TextPos{p, o}, text.size() + u});
+        if (u >= t.size()) break;
+        const std::size_t before = u;
+        NextUtf8(t, u);
+        o += utf8 ? u - before : 1;
       }
       text += t;
       text += '\n';

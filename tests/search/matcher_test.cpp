@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "rtf/document.h"
+#include "rtf/reader.h"
 
 namespace ravenlog::search {
 namespace {
@@ -196,6 +197,23 @@ TEST(Matcher, DocumentMatchesCrossRunsButNotParagraphs) {
 }
 
 // A document large enough to be shared out among threads gives what one thread finds.
+// A paragraph kept in the document's single-byte code page is searched as its characters, and
+// its matches count stored bytes, as the view's places do; a UTF-8 paragraph's count UTF-8 bytes.
+TEST(Matcher, MatchesCountStoredOffsetsInEitherStorage) {
+  const rtf::Document doc = rtf::ReadRtf(
+      "{\\rtf1\\ansi\\ansicpg1251 \\'c7\\'ee\\'eb\\'ee\\'f2\\'ee \\'e7\\'ee\\'eb\\'ee\\'f2\\'ee\\par "
+      "\\u8734? \\'e7\\'ee\\'eb\\'ee\\'f2\\'ee}");
+  ASSERT_EQ(doc.paragraphCount(), 2u);
+  ASSERT_EQ(doc.paragraphEncoding(0), rtf::TextEncoding::SingleByte);
+  ASSERT_EQ(doc.paragraphEncoding(1), rtf::TextEncoding::Utf8);
+  for (const FindOptions options : {kPlain, kWord, kRegex}) {
+    std::vector<Match> matches;
+    Compile(options.regex ? "з[о]лото" : "золото", options).findAll(doc, matches);
+    const std::vector<Match> expected{{0, 0, 6}, {0, 7, 13}, {1, 4, 16}};
+    EXPECT_EQ(matches, expected);
+  }
+}
+
 TEST(Matcher, ThreadsFindWhatOneThreadFinds) {
   rtf::DocumentBuilder builder;
   std::size_t expected = 0;
@@ -207,7 +225,7 @@ TEST(Matcher, ThreadsFindWhatOneThreadFinds) {
     builder.endParagraph();
   }
   const rtf::Document doc = builder.finish();
-  ASSERT_GT(doc.text().size(), 16u << 20);  // three workers or more where the cores allow
+  ASSERT_GT(doc.textBytes(), 16u << 20);  // three workers or more where the cores allow
   for (const FindOptions options : {kPlain, kRegex}) {
     const Matcher matcher = Compile(options.regex ? "зол[о]то" : "золото", options);
     std::vector<Match> parallel, alone;

@@ -224,7 +224,7 @@ TEST_F(LayoutCacheTest, CaretMoves) {
   const rtf::TextPos lineEnd = LineEdge(cache, {3, 0}, true);
   EXPECT_EQ(lineEnd.paragraph, 3u);
   EXPECT_GT(lineEnd.offset, 0u);
-  EXPECT_LT(lineEnd.offset, document.paragraphText(3).size());
+  EXPECT_LT(lineEnd.offset, document.paragraphSize(3));
   EXPECT_EQ(LineEdge(cache, second, false), second);
   EXPECT_EQ(LineEdge(cache, {2, 3}, false), (rtf::TextPos{2, 0}));
   EXPECT_EQ(LineEdge(cache, {2, 3}, true), (rtf::TextPos{2, 8}));

@@ -45,7 +45,7 @@ TEST(RichTextBoxTest, TypingChangesContentAndFiresContentChanged) {
   EXPECT_EQ(spy.count(), 2);
   const rtf::Document typed = rtf::ReadRtf(box.toRtf());
   ASSERT_EQ(typed.paragraphCount(), 3u);
-  EXPECT_EQ(typed.paragraphText(0).substr(0, 4), "Ab\xD0\x9A");
+  EXPECT_EQ(ParagraphUtf8(typed, 0).substr(0, 4), "Ab\xD0\x9A");
   EXPECT_EQ(typed.style(typed.paragraphRuns(0)[0].style).colour, Colour::FromRgb(0xFF0000u))
       << "typed text takes the style at the caret";
   QTest::keyClick(&box, Qt::Key_Backspace);
@@ -64,7 +64,7 @@ TEST(RichTextBoxTest, SettersFireChangeOnce) {
   EXPECT_EQ(box.toPlainText(), QStringLiteral("plain"));
   const rtf::Document plain = rtf::ReadRtf(box.toRtf());
   ASSERT_EQ(plain.paragraphCount(), 1u);
-  EXPECT_EQ(plain.paragraphText(0), "plain");
+  EXPECT_EQ(ParagraphUtf8(plain, 0), "plain");
 }
 
 TEST(RichTextBoxTest, FirstBoxShowsItsSourceInTheSecond) {

@@ -114,7 +114,7 @@ TEST_F(RichTextViewTest, ReadsTheConvertedDocument) {
   view.setRtf(kSmallRtf);
   const rtf::Document& doc = view.document();
   ASSERT_EQ(doc.paragraphCount(), 4u);
-  EXPECT_EQ(doc.paragraphText(3), "Привет world");
+  EXPECT_EQ(ParagraphUtf8(doc, 3), "Привет world");
   view.selectAll();
   EXPECT_EQ(view.selectedText(), kSmallText);
   EXPECT_TRUE(rtf::SameContent(rtf::ReadRtf(view.toRtf()), doc));
@@ -146,7 +146,7 @@ TEST_F(RichTextViewTest, CopyPutsPlainRtfAndHtmlOnTheClipboard) {
   const rtf::Document back =
       rtf::ReadRtf(std::string_view(part.constData(), static_cast<std::size_t>(part.size())));
   ASSERT_EQ(back.paragraphCount(), 1u);
-  EXPECT_EQ(back.paragraphText(0), "blue");
+  EXPECT_EQ(ParagraphUtf8(back, 0), "blue");
   EXPECT_EQ(back.style(back.paragraphRuns(0)[0].style).colour, Colour::FromRgb(0x0000FFu));
 }
 
@@ -426,8 +426,8 @@ TEST_F(RichTextViewTest, EverySetterFiresContentChanged) {
   view.setText(QStringLiteral("a\nb\r\n\nc"));
   EXPECT_EQ(spy.count(), 1);
   ASSERT_EQ(view.document().paragraphCount(), 4u);
-  EXPECT_EQ(view.document().paragraphText(1), "b");
-  EXPECT_EQ(view.document().paragraphText(2), "");
+  EXPECT_EQ(ParagraphUtf8(view.document(), 1), "b");
+  EXPECT_EQ(ParagraphUtf8(view.document(), 2), "");
   view.setText(QString());
   EXPECT_EQ(spy.count(), 2);
   EXPECT_EQ(view.document().paragraphCount(), 0u);

@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "common/utf8.h"
 #include "rtf/document.h"
+#include "rtf/reader.h"
+#include "rtf/writer.h"
 #include "tests/rtf/rtf_test_support.h"
 #include "ui/view/clipboard_export.h"
 #include "ui/view/segment_map.h"
@@ -17,11 +20,14 @@ namespace {
 using rtf::test::Paragraphs;
 
 TEST(SegmentMapTest, CutsOnlyLongParagraphsAtCharacterBoundaries) {
-  std::string cyrillic;  // three-byte units would be split by a cut at a fixed byte count
-  while (cyrillic.size() < 3 * SegmentMap::kMaxBytes) cyrillic += "\xE2\x82\xAC";
+  // Three-byte units would be split by a cut at a fixed byte count; U+221E is in no single-byte
+  // page of ours, so the paragraph stays UTF-8.
+  std::string cyrillic;
+  while (cyrillic.size() < 3 * SegmentMap::kMaxBytes) cyrillic += "\xE2\x88\x9E";
   std::string words;
   while (words.size() < 2 * SegmentMap::kMaxBytes + 100) words += "word ";
   const rtf::Document doc = Paragraphs({"short", cyrillic, "", words, std::string(SegmentMap::kMaxBytes, 'x')});
+  ASSERT_EQ(doc.paragraphEncoding(1), rtf::TextEncoding::Utf8);
   SegmentMap map;
   map.reset(doc);
 
@@ -29,14 +35,14 @@ TEST(SegmentMapTest, CutsOnlyLongParagraphsAtCharacterBoundaries) {
   for (std::size_t i = 0; i < map.count(); ++i) {
     const Segment s = map.at(i);
     if (s.begin == 0 && i > 0) {
-      EXPECT_EQ(expectedBegin, doc.paragraphText(expectedParagraph).size()) << "segment " << i;
+      EXPECT_EQ(expectedBegin, doc.paragraphSize(expectedParagraph)) << "segment " << i;
       ++expectedParagraph;
       expectedBegin = 0;
     }
     ASSERT_EQ(s.paragraph, expectedParagraph) << "segment " << i;
     EXPECT_EQ(s.begin, expectedBegin);
     EXPECT_LE(s.end - s.begin, SegmentMap::kMaxBytes);
-    const std::string_view text = doc.paragraphText(s.paragraph);
+    const std::string_view text = doc.paragraphBytes(s.paragraph);
     if (s.end < text.size()) {
       EXPECT_NE(static_cast<unsigned char>(text[s.end]) & 0xC0, 0x80) << "cut inside a character";
     }
@@ -115,6 +121,53 @@ TEST(ClipboardTextTest, PlainTextAndHtmlOfARange) {
   const std::string part = HtmlUtf8(doc, {0, 4}, {0, 7}).toStdString();
   EXPECT_NE(part.find(">&lt;b&gt;</span>"), std::string::npos) << part;
   EXPECT_EQ(part.find("Red"), std::string::npos);
+}
+
+// The same paragraphs stored in Windows-1251 where they can be, and all in UTF-8: the view's
+// text, the clipboard's three forms and the layout offsets must not tell them apart.
+TEST(StoredTextTest, SingleByteAndUtf8StorageShowAndCopyAlike) {
+  const std::vector<std::string> paragraphs = {"[18:00] Эльф: привет, <всем> & \"вам\"", "", "a\tb ∞ ё",
+                                               "\xE2\x84\x96 1 \xE2\x80\x94 Ё"};
+  auto build = [&](CodePage page) {
+    rtf::DocumentBuilder builder;
+    builder.setCodePage(page);
+    const auto font = builder.addFont({"MS Sans Serif", 204});
+    const auto bold = builder.intern({Colour::FromRgb(0x102030), font, 24, true, false, false});
+    const auto plain = builder.intern({rtf::kDefaultColour, font, 24, false, false, false});
+    for (const std::string& text : paragraphs) {
+      // Two runs, split after the first character.
+      std::size_t split = 0;
+      if (!text.empty()) NextUtf8(text, split);
+      builder.append(std::string_view(text).substr(0, split), bold);
+      builder.append(std::string_view(text).substr(split), plain);
+      builder.endParagraph();
+    }
+    return builder.finish();
+  };
+  const rtf::Document single = build(CodePage::Cp1251), wide = build(CodePage::Cp932);
+  ASSERT_EQ(single.paragraphEncoding(0), rtf::TextEncoding::SingleByte);
+  ASSERT_EQ(single.paragraphEncoding(2), rtf::TextEncoding::Utf8) << "U+221E is not in Windows-1251";
+  ASSERT_EQ(single.paragraphEncoding(3), rtf::TextEncoding::SingleByte);
+  ASSERT_EQ(wide.paragraphEncoding(0), rtf::TextEncoding::Utf8);
+
+  const rtf::TextPos end = DocumentEnd(single);
+  EXPECT_EQ(PlainTextUtf8(single, {0, 0}, end), PlainTextUtf8(wide, {0, 0}, DocumentEnd(wide)));
+  EXPECT_EQ(HtmlUtf8(single, {0, 0}, end), HtmlUtf8(wide, {0, 0}, DocumentEnd(wide)));
+  EXPECT_EQ(rtf::WriteRtf(single).str(), rtf::WriteRtf(wide).str());
+  for (std::size_t p = 0; p < paragraphs.size(); ++p) {
+    const DecodedText a = DecodeParagraph(single, p, 0, SIZE_MAX);
+    const DecodedText b = DecodeParagraph(wide, p, 0, SIZE_MAX);
+    EXPECT_EQ(a.text, b.text) << p;
+    ASSERT_EQ(a.byteOf.size(), b.byteOf.size()) << p;
+    // Each unit maps to the same character in both: compare the text before it.
+    for (std::size_t u = 0; u < a.byteOf.size(); ++u) {
+      EXPECT_EQ(PlainTextUtf8(single, {p, 0}, {p, a.byteOf[u]}), PlainTextUtf8(wide, {p, 0}, {p, b.byteOf[u]}))
+          << p << ":" << u;
+    }
+  }
+  // A part from the middle of a single-byte paragraph, by its own offsets.
+  EXPECT_EQ(PlainTextUtf8(single, {0, 8}, {0, 12}), "Эльф");
+  EXPECT_EQ(rtf::ReadRtf(rtf::WriteRtf(single, {0, 8}, {3, 3}).view()).paragraphCount(), 4u);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "settings/colour_file.h"
 #include "settings/options_window.h"
 #include "tests/core/test_support.h"
+#include "tests/rtf/rtf_test_support.h"
 #include "tests/windows/window_test_support.h"
 #include "ui/view/rich_text_view.h"
 #include "ui/windows/about_window.h"
@@ -95,7 +96,7 @@ TEST_F(MainWindowTest, DesignCaptionsNamesAndInitialDocument) {
   // The view starts with the one-blank document.
   const rtf::Document& doc = view()->document();
   ASSERT_EQ(doc.paragraphCount(), 1u);
-  EXPECT_EQ(doc.paragraphText(0), " ");
+  EXPECT_EQ(ParagraphUtf8(doc, 0), " ");
   EXPECT_DOUBLE_EQ(view()->font().pointSizeF(), 8.25);
 }
 
@@ -111,13 +112,13 @@ TEST_F(MainWindowTest, ChpokConvertsTheChosenLogIntoTheView) {
 
   const rtf::Document& doc = view()->document();
   ASSERT_EQ(doc.paragraphCount(), 2u + kChannelCount);
-  const std::string info(doc.paragraphText(0));
+  const std::string info(ParagraphUtf8(doc, 0));
   EXPECT_EQ(info, "Файл: " + path + " Строк: 8 ");
-  EXPECT_EQ(doc.paragraphText(1), "");
+  EXPECT_EQ(ParagraphUtf8(doc, 1), "");
   for (int i = 0; i < kChannelCount; ++i) {
     SCOPED_TRACE(i);
     const std::size_t p = 2 + static_cast<std::size_t>(i);
-    EXPECT_EQ(doc.paragraphText(p), std::string(kChannelMessages[i]) + " ");
+    EXPECT_EQ(ParagraphUtf8(doc, p), std::string(kChannelMessages[i]) + " ");
     const bool bold = i == ChannelIndex(Channel::System) || i == ChannelIndex(Channel::Private);
     for (const rtf::Run& run : doc.paragraphRuns(p)) {
       EXPECT_EQ(doc.style(run.style).colour, ChannelRgb(i));
@@ -139,17 +140,17 @@ TEST_F(MainWindowTest, CancelledDialogLeavesViewAndBarAlone) {
   click("cmdOK");
   EXPECT_EQ(answers_.fileCalls, 1);
   ASSERT_EQ(view()->document().paragraphCount(), 1u);
-  EXPECT_EQ(view()->document().paragraphText(0), " ");
+  EXPECT_EQ(ParagraphUtf8(view()->document(), 0), " ");
 
   convert(FixtureLog("channels.doc"));
-  const std::string shown(view()->document().text());
+  const std::string shown(rtf::test::Plain(view()->document()));
   const int value = bar()->value();
   const int maximum = bar()->maximum();
 
   answers_.fileAnswer.clear();
   click("cmdOK");
   EXPECT_EQ(answers_.fileCalls, 3);
-  EXPECT_EQ(std::string(view()->document().text()), shown);
+  EXPECT_EQ(rtf::test::Plain(view()->document()), shown);
   EXPECT_EQ(bar()->value(), value);
   EXPECT_EQ(bar()->maximum(), maximum);
 }
@@ -158,11 +159,11 @@ TEST_F(MainWindowTest, OldFormatStopsWithTheMessageInTheDocument) {
   convert(FixtureLog("old_format.doc"));  // line 3 of 4 lacks the "{"
   const rtf::Document& doc = view()->document();
   ASSERT_EQ(doc.paragraphCount(), 5u);
-  EXPECT_NE(std::string(doc.paragraphText(0)).find("Строк: 4 "), std::string::npos);
-  EXPECT_EQ(doc.paragraphText(1), "СТАРЫЙ ИЛИ НЕИЗВЕСТНЫЙ ФОРМАТ ЛОГ-ФАЙЛА ");
-  EXPECT_EQ(doc.paragraphText(2), "не поддерживается ");
-  EXPECT_EQ(doc.paragraphText(3), "Вход в игру ");
-  EXPECT_EQ(doc.paragraphText(4), "Привет ");
+  EXPECT_NE(std::string(ParagraphUtf8(doc, 0)).find("Строк: 4 "), std::string::npos);
+  EXPECT_EQ(ParagraphUtf8(doc, 1), "СТАРЫЙ ИЛИ НЕИЗВЕСТНЫЙ ФОРМАТ ЛОГ-ФАЙЛА ");
+  EXPECT_EQ(ParagraphUtf8(doc, 2), "не поддерживается ");
+  EXPECT_EQ(ParagraphUtf8(doc, 3), "Вход в игру ");
+  EXPECT_EQ(ParagraphUtf8(doc, 4), "Привет ");
   EXPECT_EQ(bar()->maximum(), 18);
   EXPECT_EQ(bar()->value(), 5);  // 2k - 1 for the failing line k = 3
 }
@@ -181,8 +182,8 @@ TEST_F(MainWindowTest, UnreadableLogShowsTheReasonInTheView) {
     ASSERT_FALSE(reason.empty());
 
     convert(path);
-    EXPECT_NE(std::string(view()->document().text()).find(reason), std::string::npos)
-        << "view shows: " << view()->document().text();
+    EXPECT_NE(rtf::test::Plain(view()->document()).find(reason), std::string::npos)
+        << "view shows: " << rtf::test::Plain(view()->document());
     EXPECT_TRUE(window_->isVisible());
   }
 }
@@ -196,8 +197,6 @@ TEST_F(MainWindowTest, ALogThatCannotBeShownSaysWhyInTheView) {
   test::WriteFile(log, cyrillic);
   const auto fifo = programDir() / "pipe.doc";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  NullProgress progress;
-  const std::size_t documentBytes = ConvertLogFile(log, log.string(), settings_, progress).rtf.size();
   const struct {
     const char* name;
     std::filesystem::path file;
@@ -206,8 +205,6 @@ TEST_F(MainWindowTest, ALogThatCannotBeShownSaysWhyInTheView) {
   } cases[] = {
       {"a named pipe", fifo, SIZE_MAX, "это не обычный файл"},
       {"no memory to read the log", log, 64 << 10, "недостаточно памяти"},
-      // The document is made, but the view's text of it, two bytes a Cyrillic letter, does not fit.
-      {"no memory to show the document", log, documentBytes, "недостаточно памяти"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -217,8 +214,8 @@ TEST_F(MainWindowTest, ALogThatCannotBeShownSaysWhyInTheView) {
     }
     const rtf::Document& doc = view()->document();
     ASSERT_GE(doc.paragraphCount(), 3u);
-    EXPECT_EQ(doc.paragraphText(1), "НЕ УДАЛОСЬ ПРОЧИТАТЬ ЛОГ-ФАЙЛ ");
-    EXPECT_EQ(doc.paragraphText(2), std::string(c.reason) + " ");
+    EXPECT_EQ(ParagraphUtf8(doc, 1), "НЕ УДАЛОСЬ ПРОЧИТАТЬ ЛОГ-ФАЙЛ ");
+    EXPECT_EQ(ParagraphUtf8(doc, 2), std::string(c.reason) + " ");
     EXPECT_TRUE(window_->isVisible());
   }
 }
@@ -226,7 +223,7 @@ TEST_F(MainWindowTest, ALogThatCannotBeShownSaysWhyInTheView) {
 TEST_F(MainWindowTest, SwitchedOffChannelIsMissingFromTheNextConversion) {
   settings_.at(ChannelIndex(Channel::Combat), 0) = "0";
   convert(FixtureLog("channels.doc"));
-  const std::string text(view()->document().text());
+  const std::string text(rtf::test::Plain(view()->document()));
   EXPECT_EQ(text.find(kChannelMessages[ChannelIndex(Channel::Combat)]), std::string::npos);
   EXPECT_NE(text.find(kChannelMessages[ChannelIndex(Channel::Other)]), std::string::npos);
   EXPECT_NE(text.find("Строк: 8 "), std::string::npos);  // hidden lines still count
@@ -328,7 +325,7 @@ TEST_F(MainWindowTest, CtrlOAsksLikeChpokStartingInTheLastLogsFolder) {
   EXPECT_EQ(answers_.fileCalls, 1);
   EXPECT_EQ(answers_.startFolder, QString());  // nothing opened before
   EXPECT_EQ(window_->currentLog(), QString::fromStdString(path));
-  EXPECT_NE(std::string(view()->document().text()).find("Строк: 8 "), std::string::npos);
+  EXPECT_NE(rtf::test::Plain(view()->document()).find("Строк: 8 "), std::string::npos);
 
   answers_.fileAnswer.clear();
   click("cmdOK");
@@ -368,7 +365,7 @@ TEST_F(MainWindowTest, ADroppedFileOpensOnTheWindowAndOnTheView) {
     QCoreApplication::sendEvent(target, &drop);
     QCoreApplication::processEvents();
     EXPECT_EQ(window_->currentLog(), c.opened);
-    EXPECT_NE(std::string(view()->document().text()).find(QDir::toNativeSeparators(c.opened).toStdString()),
+    EXPECT_NE(rtf::test::Plain(view()->document()).find(QDir::toNativeSeparators(c.opened).toStdString()),
               std::string::npos);
   }
   EXPECT_EQ(answers_.fileCalls, 0);
@@ -386,7 +383,7 @@ std::filesystem::path WriteNumberedLog(const std::filesystem::path& file, int li
 TEST_F(MainWindowTest, F5ReloadsWithTheCurrentSettingsKeepingTheTopParagraph) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(window_));
   QTest::keyClick(view(), Qt::Key_F5);  // nothing open: nothing happens
-  EXPECT_EQ(view()->document().paragraphText(0), " ");
+  EXPECT_EQ(rtf::ParagraphUtf8(view()->document(), 0), " ");
 
   const auto log = WriteNumberedLog(programDir() / "long.doc", 400);
   convert(log.string());
@@ -394,7 +391,7 @@ TEST_F(MainWindowTest, F5ReloadsWithTheCurrentSettingsKeepingTheTopParagraph) {
   ASSERT_GT(view()->document().paragraphCount(), 200u);
   view()->scrollToParagraph(150);
   ASSERT_EQ(view()->firstVisibleParagraph(), 150u);
-  const std::string line150(view()->document().paragraphText(150));
+  const std::string line150 = rtf::ParagraphUtf8(view()->document(), 150);
 
   settings_.at(channel, 1) = "0";
   settings_.at(channel, 2) = "200";
@@ -403,7 +400,7 @@ TEST_F(MainWindowTest, F5ReloadsWithTheCurrentSettingsKeepingTheTopParagraph) {
   EXPECT_EQ(answers_.fileCalls, 1);
   const rtf::Document& doc = view()->document();
   EXPECT_EQ(view()->firstVisibleParagraph(), 150u);
-  EXPECT_EQ(std::string(doc.paragraphText(150)), line150);
+  EXPECT_EQ(rtf::ParagraphUtf8(doc, 150), line150);
   ASSERT_FALSE(doc.paragraphRuns(150).empty());
   EXPECT_EQ(doc.style(doc.paragraphRuns(150)[0].style).colour, Colour::FromRgb(0x00C800));
 
@@ -425,9 +422,9 @@ TEST_F(MainWindowTest, AnOptionsChangeIsAppliedToTheOpenLog) {
   auto* check = options->findChild<QCheckBox*>(QStringLiteral("Check(%1)").arg(combat));
   ASSERT_NE(check, nullptr);
   check->click();
-  EXPECT_EQ(std::string(view()->document().text()).find(kChannelMessages[combat]), std::string::npos);
+  EXPECT_EQ(rtf::test::Plain(view()->document()).find(kChannelMessages[combat]), std::string::npos);
   check->click();
-  EXPECT_NE(std::string(view()->document().text()).find(kChannelMessages[combat]), std::string::npos);
+  EXPECT_NE(rtf::test::Plain(view()->document()).find(kChannelMessages[combat]), std::string::npos);
 
   answers_.colourAnswer = QColor(1, 2, 3);
   auto* swatch = options->findChild<QWidget*>(QStringLiteral("lbl11(%1)").arg(combat));

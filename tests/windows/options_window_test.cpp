@@ -12,6 +12,7 @@
 
 #include "common/codepage.h"
 #include "settings/colour_file.h"
+#include "tests/rtf/rtf_test_support.h"
 #include "tests/windows/window_test_support.h"
 #include "ui/view/rich_text_view.h"
 #include "ui/widgets/rich_text_box.h"
@@ -87,7 +88,7 @@ TEST_F(OptionsWindowTest, TogglingRowThreeRewritesTheFileAndHidesTheChannel) {
   // The next conversion leaves the trade line out.
   answers_.fileAnswer = QString::fromStdString(testing::FixtureLog("channels.doc"));
   main->findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
-  const std::string shown(main->findChild<RichTextView*>(QStringLiteral("RTF"))->document().text());
+  const std::string shown(rtf::test::Plain(main->findChild<RichTextView*>(QStringLiteral("RTF"))->document()));
   EXPECT_EQ(shown.find("Продам кольцо ворона"), std::string::npos);
   EXPECT_NE(shown.find("Сбор в замке после заката"), std::string::npos);
 

@@ -125,7 +125,7 @@ TEST_F(SplashWindowTest, AStartLogGivesWayAsSoonAsItsDocumentIsShown) {
   EXPECT_EQ(main[0]->currentLog(), log);
   auto* view = main[0]->findChild<RichTextView*>(QStringLiteral("RTF"));
   ASSERT_NE(view, nullptr);
-  EXPECT_EQ(std::string(view->document().paragraphText(0)), "Файл: " + log.toStdString() + " Строк: 8 ");
+  EXPECT_EQ(rtf::ParagraphUtf8(view->document(), 0), "Файл: " + log.toStdString() + " Строк: 8 ");
 }
 
 // A click before the log could start: the main window comes at once and opens the log itself.

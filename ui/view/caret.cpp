@@ -128,7 +128,7 @@ rtf::TextPos CharMove(LayoutCache& layouts, rtf::TextPos caret, int direction, b
     return previous.posOf(previous.layout.previousCursorPosition(previous.decoded.text.size(), mode));
   }
   if (caret.paragraph > 0) {
-    return {caret.paragraph - 1, document.paragraphText(caret.paragraph - 1).size()};
+    return {caret.paragraph - 1, document.paragraphSize(caret.paragraph - 1)};
   }
   return caret;
 }

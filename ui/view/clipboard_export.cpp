@@ -31,17 +31,23 @@ void ForEachParagraph(const rtf::Document& document, rtf::TextPos from, rtf::Tex
   if (to < from) std::swap(from, to);
   for (std::size_t p = from.paragraph; p <= to.paragraph; ++p) {
     const std::size_t begin = p == from.paragraph ? from.offset : 0;
-    const std::size_t end = p == to.paragraph ? to.offset : document.paragraphText(p).size();
+    const std::size_t end = p == to.paragraph ? to.offset : document.paragraphSize(p);
     f(p, begin, end);
   }
 }
 
+constexpr auto kHtmlSpecial = [] {
+  std::array<bool, 256> table{};
+  table['&'] = table['<'] = table['>'] = table['"'] = true;
+  return table;
+}();
+
+bool HasHtmlSpecial(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) { return kHtmlSpecial[static_cast<unsigned char>(c)]; });
+}
+
 void AppendEscaped(QByteArray& out, std::string_view text) {
-  static constexpr auto kSpecial = [] {
-    std::array<bool, 256> table{};
-    table['&'] = table['<'] = table['>'] = table['"'] = true;
-    return table;
-  }();
+  static constexpr const auto& kSpecial = kHtmlSpecial;
   std::size_t start = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
@@ -112,16 +118,20 @@ class SelectionMimeData : public QMimeData {
 QByteArray PlainTextUtf8(const rtf::Document& document, rtf::TextPos from, rtf::TextPos to) {
   QByteArray out;
   std::size_t size = 0;
-  ForEachParagraph(document, from, to, [&](std::size_t, std::size_t b, std::size_t e) { size += e - b + 1; });
-  out.reserve(static_cast<qsizetype>(size));
+  ForEachParagraph(document, from, to, [&](std::size_t p, std::size_t b, std::size_t e) {
+    size += rtf::Utf8Size(document, p, b, e) + 1;
+  });
+  // Decoded in place; a character's last store may write up to four bytes.
+  out.resize(static_cast<qsizetype>(size + 4));
   AdviseHugePages(out.data(), static_cast<std::size_t>(out.capacity()));
+  char* o = out.data();
   bool first = true;
   ForEachParagraph(document, from, to, [&](std::size_t p, std::size_t b, std::size_t e) {
-    if (!first) out.append('\n');
+    if (!first) *o++ = '\n';
     first = false;
-    const std::string_view text = document.paragraphText(p);
-    out.append(text.data() + b, static_cast<qsizetype>(e - b));
+    o = rtf::WriteParagraphUtf8(document, p, b, e, o);
   });
+  out.resize(static_cast<qsizetype>(o - out.data()));
   return out;
 }
 
@@ -142,21 +152,34 @@ QByteArray HtmlUtf8(const rtf::Document& document, rtf::TextPos from, rtf::TextP
 
   std::size_t estimate = kHead.size() + kTail.size();
   ForEachParagraph(document, from, to, [&](std::size_t p, std::size_t b, std::size_t e) {
-    estimate += (e - b) + kBreak.size() + document.paragraphRuns(p).size() * (longestTag + kEndSpan.size());
+    estimate += rtf::Utf8Size(document, p, b, e) + kBreak.size() +
+                document.paragraphRuns(p).size() * (longestTag + kEndSpan.size());
   });
   QByteArray out;
   out.reserve(static_cast<qsizetype>(estimate + estimate / 64));
   AdviseHugePages(out.data(), static_cast<std::size_t>(out.capacity()));
   out.append(kHead.data(), static_cast<qsizetype>(kHead.size()));
+  std::string utf8;  // the run being written
   bool first = true;
   ForEachParagraph(document, from, to, [&](std::size_t p, std::size_t b, std::size_t e) {
     if (!first) out.append(kBreak.data(), static_cast<qsizetype>(kBreak.size()));
     first = false;
-    const std::string_view text = document.paragraphText(p);
     for (const rtf::RunExtent run : document.runExtents(p, b, e)) {
       const std::string& tag = tags[run.style];
       out.append(tag.data(), static_cast<qsizetype>(tag.size()));
-      AppendEscaped(out, text.substr(run.begin, run.end - run.begin));
+      // Decoded in place; escaped through a copy only when it holds a character HTML reserves.
+      const qsizetype at = out.size();
+      const qsizetype room = at + static_cast<qsizetype>(rtf::Utf8Bound(document, p, run.begin, run.end));
+      if (room > out.capacity()) out.reserve(std::max(room, out.capacity() + out.capacity() / 2));
+      out.resize(room);
+      char* const end = rtf::WriteParagraphUtf8(document, p, run.begin, run.end, out.data() + at);
+      out.resize(static_cast<qsizetype>(end - out.data()));
+      const std::string_view piece(out.constData() + at, static_cast<std::size_t>(out.size() - at));
+      if (HasHtmlSpecial(piece)) {
+        utf8.assign(piece);
+        out.resize(at);
+        AppendEscaped(out, utf8);
+      }
       out.append(kEndSpan.data(), static_cast<qsizetype>(kEndSpan.size()));
     }
   });

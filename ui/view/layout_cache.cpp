@@ -50,8 +50,7 @@ std::unique_ptr<SegmentLayout> LayoutCache::makeLayout(std::size_t index) const 
   auto out = std::make_unique<SegmentLayout>();
   out->segment = segments_.at(index);
   const Segment& s = out->segment;
-  const std::string_view text = document_.paragraphText(s.paragraph).substr(s.begin, s.end - s.begin);
-  out->decoded = DecodeUtf8(text);
+  out->decoded = DecodeParagraph(document_, s.paragraph, s.begin, s.end);
 
   QList<QTextLayout::FormatRange> ranges;
   QFont font = styles_.baseFont();

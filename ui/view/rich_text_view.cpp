@@ -143,8 +143,7 @@ class RichTextView::Private {
   std::pair<rtf::TextPos, rtf::TextPos> unitAt(rtf::TextPos pos) {
     switch (unit) {
       case Unit::Word: return view::WordAt(layouts(), pos);
-      case Unit::Paragraph:
-        return {{pos.paragraph, 0}, {pos.paragraph, document.paragraphText(pos.paragraph).size()}};
+      case Unit::Paragraph: return {{pos.paragraph, 0}, {pos.paragraph, document.paragraphSize(pos.paragraph)}};
       default: return {pos, pos};
     }
   }
@@ -232,7 +231,7 @@ class RichTextView::Private {
         l.layout.draw(&painter, QPointF(kMargin, static_cast<qreal>(y)), selections);
         // A selected paragraph break shows as a blank's width after the text, so that selected
         // empty lines can be seen.
-        const bool paragraphEnd = l.segment.end == document.paragraphText(l.segment.paragraph).size();
+        const bool paragraphEnd = l.segment.end == document.paragraphSize(l.segment.paragraph);
         if (paragraphEnd && from <= segTo && to > segTo && l.layout.lineCount() > 0) {
           const QTextLine last = l.layout.lineAt(l.layout.lineCount() - 1);
           painter.fillRect(QRectF(kMargin + last.naturalTextWidth(), static_cast<qreal>(y) + last.y(),

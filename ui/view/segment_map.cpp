@@ -12,10 +12,12 @@ void SegmentMap::reset(const rtf::Document& document) {
   extras_.clear();
   const std::size_t paragraphs = document.paragraphCount();
   for (std::size_t p = 0; p < paragraphs; ++p) {
-    const std::string_view text = document.paragraphText(p);
+    const std::string_view text = document.paragraphBytes(p);
+    // A single-byte paragraph may be cut at any byte, a UTF-8 one at a character's start.
+    const bool utf8 = document.paragraphEncoding(p) == rtf::TextEncoding::Utf8;
     std::size_t pos = 0;
     while (text.size() - pos > kMaxBytes) {
-      std::size_t cut = pos + CharBoundaryAtOrBefore(text.substr(pos), kMaxBytes);
+      std::size_t cut = pos + (utf8 ? CharBoundaryAtOrBefore(text.substr(pos), kMaxBytes) : kMaxBytes);
       // Prefer a cut after a blank so that a word is not split where the layouts meet.
       const std::size_t lookBack = std::min<std::size_t>(512, cut - pos);
       const std::size_t blank = text.substr(cut - lookBack, lookBack).rfind(' ');
@@ -42,7 +44,7 @@ Segment SegmentMap::at(std::size_t index) const {
   if (next != extras_.end() && next->index == index + 1) {
     s.end = next->begin;
   } else {
-    s.end = document_->paragraphText(s.paragraph).size();
+    s.end = document_->paragraphSize(s.paragraph);
   }
   return s;
 }

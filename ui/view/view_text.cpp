@@ -1,6 +1,7 @@
 #include "ui/view/view_text.h"
 
 #include <algorithm>
+#include <array>
 
 #include "common/utf8.h"
 
@@ -39,18 +40,46 @@ DecodedText DecodeUtf8(std::string_view utf8) {
   return out;
 }
 
+DecodedText DecodeParagraph(const rtf::Document& document, std::size_t paragraph, std::size_t from,
+                            std::size_t to) {
+  std::string_view bytes = document.paragraphBytes(paragraph);
+  to = std::min(to, bytes.size());
+  bytes = bytes.substr(std::min(from, to), to - std::min(from, to));
+  if (document.paragraphEncoding(paragraph) == rtf::TextEncoding::Utf8) return DecodeUtf8(bytes);
+  // A layout breaks lines only at U+2028, not at a bare line feed.
+  static const auto kTables = [] {
+    std::array<std::array<char16_t, 256>, kCodePageCount> tables{};
+    for (std::size_t i = 0; i < kCodePageCount; ++i) {
+      tables[i] = rtf::SingleByteUtf16(static_cast<CodePage>(i));
+      tables[i]['\n'] = 0x2028;
+    }
+    return tables;
+  }();
+  const auto& table = kTables[static_cast<std::size_t>(document.codePage())];
+  DecodedText out;
+  const std::size_t n = bytes.size();
+  out.text.resize(static_cast<qsizetype>(n));
+  out.byteOf.resize(n + 1);
+  char16_t* dst = reinterpret_cast<char16_t*>(out.text.data());
+  for (std::size_t i = 0; i < n; ++i) {
+    dst[i] = table[static_cast<unsigned char>(bytes[i])];
+    out.byteOf[i] = static_cast<std::uint32_t>(i);
+  }
+  out.byteOf[n] = static_cast<std::uint32_t>(n);
+  return out;
+}
+
 rtf::TextPos DocumentEnd(const rtf::Document& document) {
   const std::size_t count = document.paragraphCount();
   if (count == 0) return {};
-  return {count - 1, document.paragraphText(count - 1).size()};
+  return {count - 1, document.paragraphSize(count - 1)};
 }
 
 rtf::TextPos ClampPos(const rtf::Document& document, rtf::TextPos pos) {
   if (document.paragraphCount() == 0) return {};
   const rtf::TextPos end = DocumentEnd(document);
   if (pos > end) return end;
-  const std::string_view text = document.paragraphText(pos.paragraph);
-  pos.offset = CharBoundaryAtOrBefore(text, pos.offset);
+  pos.offset = rtf::CharStart(document, pos.paragraph, pos.offset);
   return pos;
 }
 

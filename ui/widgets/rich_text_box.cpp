@@ -34,9 +34,9 @@ void RichTextBox::setRtf(std::string_view rtf) {
     cursor.beginEditBlock();
     for (std::size_t p = 0; p < document.paragraphCount(); ++p) {
       if (p > 0) cursor.insertBlock();
-      const std::string_view paragraph = document.paragraphText(p);
       for (const rtf::RunExtent run : document.runExtents(p)) {
-        const std::string_view piece = paragraph.substr(run.begin, run.end - run.begin);
+        std::string piece;
+        rtf::AppendParagraphUtf8(document, p, run.begin, run.end, piece);
         cursor.insertText(QString::fromUtf8(piece.data(), static_cast<qsizetype>(piece.size())),
                           view::EditableFormat(document, document.style(run.style), text));
       }
