@@ -14,7 +14,7 @@ corpus=${RAVENLOG_RTF_CORPUS_DIR:-$root/../shared/rtf-corpus}
 
 packages=(cmake make g++ pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev
           clang libclang-rt-dev clang-format clang-tidy fonts-dejavu-core fonts-liberation
-          qt6-translations-l10n)
+          qt6-translations-l10n libre2-dev)
 
 install_missing() {
   local missing=() p

@@ -1,0 +1,203 @@
+#include "search/matcher.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "rtf/document.h"
+
+namespace ravenlog::search {
+namespace {
+
+constexpr FindOptions kPlain{};
+constexpr FindOptions kCase{.matchCase = true};
+constexpr FindOptions kWord{.wholeWord = true};
+constexpr FindOptions kRegex{.regex = true};
+constexpr FindOptions kRegexCase{.matchCase = true, .regex = true};
+constexpr FindOptions kRegexWord{.wholeWord = true, .regex = true};
+
+Matcher Compile(std::string_view pattern, FindOptions options) {
+  CompileResult compiled = CompileMatcher(pattern, options);
+  EXPECT_TRUE(compiled.matcher) << pattern << ": " << compiled.error;
+  return compiled.matcher ? *compiled.matcher : Matcher();
+}
+
+// The text with each match in brackets.
+std::string Marked(std::string_view text, const std::vector<Match>& matches) {
+  std::string out;
+  std::size_t at = 0;
+  for (const Match& m : matches) {
+    if (m.begin < at || m.end > text.size() || m.begin >= m.end) return "bad match";
+    out.append(text.substr(at, m.begin - at))
+        .append("[")
+        .append(text.substr(m.begin, m.end - m.begin))
+        .append("]");
+    at = m.end;
+  }
+  return out.append(text.substr(at));
+}
+
+std::string Find(std::string_view pattern, FindOptions options, std::string_view text) {
+  std::vector<Match> matches;
+  Compile(pattern, options).findInText(text, 0, matches);
+  return Marked(text, matches);
+}
+
+struct Case {
+  const char* pattern;
+  FindOptions options;
+  const char* text;
+  const char* marked;
+};
+
+TEST(Matcher, Cases) {
+  const Case cases[] = {
+      // case folding, Cyrillic and Latin
+      {"золото", kPlain, "Золото, ЗОЛОТО и золотой", "[Золото], [ЗОЛОТО] и [золото]й"},
+      {"ЗоЛоТо", kPlain, "золото", "[золото]"},
+      {"gold", kPlain, "Gold GOLD gOlD", "[Gold] [GOLD] [gOlD]"},
+      {"Gold", kCase, "gold Gold GOLD", "gold [Gold] GOLD"},
+      {"Золото", kCase, "золото Золото", "золото [Золото]"},
+      // "ё" and "е": one letter without case, two with it
+      {"ёлка", kPlain, "Елка ёлка ЁЛКА елка", "[Елка] [ёлка] [ЁЛКА] [елка]"},
+      {"ЕЛКА", kPlain, "Елка ёлка ЁЛКА елка", "[Елка] [ёлка] [ЁЛКА] [елка]"},
+      {"ёлка", kCase, "Елка ёлка ЁЛКА елка", "Елка [ёлка] ЁЛКА елка"},
+      {"елка", kCase, "Елка ёлка ЁЛКА елка", "Елка ёлка ЁЛКА [елка]"},
+      // foldings that change the length in bytes map back onto the text
+      {"straße", kPlain, "STRAẞE!", "[STRAẞE]!"},
+      {"k", kPlain, "\u212A1 K2", "[\u212A]1 [K]2"},
+      {"sa", kPlain, "ſa ſ", "[ſa] ſ"},
+      {"σ", kPlain, "Σς", "[Σ][ς]"},
+      // matches do not overlap
+      {"аа", kPlain, "ааааа", "[аа][аа]а"},
+      {"aba", kPlain, "ababa", "[aba]ba"},
+      // whole words: letters, digits and "_" of any script end a word, punctuation does not
+      {"кот", kWord, "кот, кот_ кот1 котик (кот) скот «кот»", "[кот], кот_ кот1 котик ([кот]) скот «[кот]»"},
+      {"а", kWord, "аа а", "аа [а]"},
+      {"cat", kWord, "cat's cat-dog bobcat 1cat", "[cat]'s [cat]-dog bobcat 1cat"},
+      {"12", kWord, "12 123 x12 12.5", "[12] 123 x12 [12].5"},
+      {"e", kWord, "e\u0301 e", "e\u0301 [e]"},
+      // nothing to find
+      {"", kPlain, "anything", "anything"},
+      {"", kRegex, "anything", "anything"},
+      {"x", kPlain, "", ""},
+      // regular expressions: "\w" is a word character of any script
+      {"[Зз]олот\\w*", kRegex, "Золото, золотые монеты", "[Золото], [золотые] монеты"},
+      {"з.лото", kRegex, "ЗОЛОТО", "[ЗОЛОТО]"},
+      {"[а-я]+", kRegex, "ёлка", "[ёлка]"},
+      {"[а-я]+", kRegexCase, "ёлка", "ё[лка]"},
+      {"ёж", kRegex, "Еж ЁЖ еж", "[Еж] [ЁЖ] [еж]"},
+      {"ёж", kRegexCase, "Еж ЁЖ ёж", "Еж ЁЖ [ёж]"},
+      {"[^е]", kRegex, "ёЕx", "ёЕ[x]"},
+      {"\\Qа.е\\E", kRegex, "А.Ё а-е", "[А.Ё] а-е"},
+      {"\\W+", kRegex, "слово, слово", "слово[, ]слово"},
+      {"x*", kRegex, "axxb", "a[xx]b"},
+      {"^Файл", kRegex, "Файл: Файл", "[Файл]: Файл"},
+      {"зол|золото", kRegexWord, "золото зол", "[золото] [зол]"},
+      {"\\d+", kRegexWord, "12 x3 45", "[12] x3 [45]"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Find(c.pattern, c.options, c.text), c.marked) << c.pattern << " in " << c.text;
+  }
+}
+
+TEST(Matcher, InvalidAndHugeExpressionsGiveTheReason) {
+  for (const char* bad : {"(", "[а-", "a{2,1}", "a{1001}", "((a{100}){100}){100}", "\\p{Nope}"}) {
+    const CompileResult compiled = CompileMatcher(bad, kRegex);
+    EXPECT_FALSE(compiled.matcher) << bad;
+    EXPECT_FALSE(compiled.error.empty()) << bad;
+  }
+  EXPECT_NE(CompileMatcher("(abc", kRegex).error.find("missing )"), std::string::npos);
+  // As plain text the same patterns are just characters.
+  EXPECT_EQ(Find("(", kPlain, "f(x)"), "f[(]x)");
+}
+
+TEST(Matcher, PathologicalExpressionsEndInLinearTime) {
+  const std::string as(200000, 'a');
+  for (const char* pattern : {"(a*)*b", "(a|aa)*c", "(x+x+)+y", "(.*){20}z"}) {
+    EXPECT_EQ(Find(pattern, kRegex, as), as) << pattern;
+    EXPECT_EQ(Find(pattern, kRegexWord, as), as) << pattern;
+  }
+}
+
+// Paragraph 0 "зо" red + "лото" blue; 1 "зол"; 2 "ото"; 3 "Золото и ЗОЛОТО".
+rtf::Document Sample() {
+  rtf::DocumentBuilder builder;
+  rtf::CharStyle red;
+  red.colour = Colour::FromRgb(0xff0000);
+  rtf::CharStyle blue;
+  blue.colour = Colour::FromRgb(0x0000ff);
+  builder.append("зо", builder.intern(red));
+  builder.append("лото", builder.intern(blue));
+  builder.endParagraph();
+  for (const char* text : {"зол", "ото", "Золото и ЗОЛОТО"}) {
+    builder.append(text, 0);
+    builder.endParagraph();
+  }
+  return builder.finish();
+}
+
+TEST(Matcher, DocumentMatchesCrossRunsButNotParagraphs) {
+  const rtf::Document doc = Sample();
+  const Matcher matcher = Compile("золото", kPlain);
+  std::vector<Match> all;
+  EXPECT_EQ(matcher.findAll(doc, all), SearchEnd::complete);
+  EXPECT_EQ(all, (std::vector<Match>{{0, 0, 12}, {3, 0, 12}, {3, 16, 28}}));
+  EXPECT_EQ(matcher.countParagraphs(doc).paragraphs, 2u);
+
+  std::vector<Match> some;
+  EXPECT_EQ(matcher.findAll(doc, some, {.firstParagraph = 1, .endParagraph = 99}), SearchEnd::complete);
+  EXPECT_EQ(some, (std::vector<Match>{{3, 0, 12}, {3, 16, 28}}));
+  some.clear();
+  EXPECT_EQ(matcher.findAll(doc, some, {.maxMatches = 2}), SearchEnd::limitReached);
+  EXPECT_EQ(some, (std::vector<Match>{{0, 0, 12}, {3, 0, 12}}));
+
+  std::vector<std::vector<Match>> groups;
+  EXPECT_EQ(matcher.forEachParagraph(doc,
+                                     [&](std::span<const Match> m) {
+                                       groups.emplace_back(m.begin(), m.end());
+                                       return true;
+                                     }),
+            SearchEnd::complete);
+  EXPECT_EQ(groups, (std::vector<std::vector<Match>>{{{0, 0, 12}}, {{3, 0, 12}, {3, 16, 28}}}));
+  EXPECT_EQ(matcher.forEachParagraph(doc, [](std::span<const Match>) { return false; }), SearchEnd::cancelled);
+
+  const std::atomic<bool> cancel{true};
+  std::vector<Match> none;
+  EXPECT_EQ(matcher.findAll(doc, none, {.cancel = &cancel}), SearchEnd::cancelled);
+  EXPECT_TRUE(none.empty());
+  EXPECT_EQ(matcher.countParagraphs(doc, {.cancel = &cancel}).end, SearchEnd::cancelled);
+  EXPECT_EQ(Compile("", kPlain).countParagraphs(doc).paragraphs, 0u);
+}
+
+// A document large enough to be shared out among threads gives what one thread finds.
+TEST(Matcher, ThreadsFindWhatOneThreadFinds) {
+  rtf::DocumentBuilder builder;
+  std::size_t expected = 0;
+  for (int i = 0; i < 300000; ++i) {
+    const bool hit = i % 7 == 3;
+    expected += hit;
+    builder.append(hit ? "Торговец: продаю Золото, недорого " : "Торговец: продаю серебро, недорого ", 0);
+    builder.append(std::to_string(i), 0);
+    builder.endParagraph();
+  }
+  const rtf::Document doc = builder.finish();
+  ASSERT_GT(doc.text().size(), 16u << 20);  // three workers or more where the cores allow
+  for (const FindOptions options : {kPlain, kRegex}) {
+    const Matcher matcher = Compile(options.regex ? "зол[о]то" : "золото", options);
+    std::vector<Match> parallel, alone;
+    EXPECT_EQ(matcher.findAll(doc, parallel), SearchEnd::complete);
+    EXPECT_EQ(matcher.findAll(doc, alone, {.parallel = false}), SearchEnd::complete);
+    EXPECT_EQ(parallel.size(), expected);
+    EXPECT_EQ(parallel, alone);
+    EXPECT_EQ(matcher.countParagraphs(doc).paragraphs, expected);
+    std::vector<Match> limited;
+    EXPECT_EQ(matcher.findAll(doc, limited, {.maxMatches = expected - 5}), SearchEnd::limitReached);
+    alone.resize(expected - 5);
+    EXPECT_EQ(limited, alone);
+  }
+}
+
+}  // namespace
+}  // namespace ravenlog::search
