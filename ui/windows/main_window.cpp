@@ -1,5 +1,6 @@
 #include "ui/windows/main_window.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -8,6 +9,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QSplitter>
 #include <new>
 #include <string>
 #include <system_error>
@@ -17,9 +19,11 @@
 #include "conversion/rtf_document.h"
 #include "ravenlog/version.h"
 #include "settings/options_window.h"
+#include "ui/view/match_list_view.h"
 #include "ui/view/rich_text_view.h"
 #include "ui/widgets/window_kit.h"
 #include "ui/windows/about_window.h"
+#include "ui/windows/find_bar.h"
 
 namespace ravenlog {
 namespace {
@@ -125,6 +129,13 @@ MainWindow::MainWindow(ProgramContext context, QWidget* parent)
   connect(aboutButton_, &QPushButton::clicked, this, &MainWindow::showAbout);
   connect(quitButton_, &QPushButton::clicked, this, &MainWindow::endProgram);
 
+  findAction_ = new QAction(QStringLiteral("Найти..."), this);
+  findAction_->setShortcut(QKeySequence::Find);
+  findAction_->setShortcutContext(Qt::WindowShortcut);
+  connect(findAction_, &QAction::triggered, this, &MainWindow::openFindBar);
+  addAction(findAction_);
+  view_->addContextMenuAction(findAction_);
+
   resize(TwipsToPx(13800), TwipsToPx(8640));
 }
 
@@ -185,25 +196,91 @@ void MainWindow::endProgram() {
   QCoreApplication::quit();
 }
 
+void MainWindow::makeFindBar() {
+  if (findBar_) return;
+  matchList_ = new MatchListView(this);
+  matchList_->setObjectName(QStringLiteral("findMatches"));
+  matchList_->setFont(view_->font());
+  matchList_->hide();
+  findBar_ = new FindBar(view_, matchList_, this);
+  for (QAction* action : {findBar_->findNextAction(), findBar_->findPreviousAction(), findBar_->closeAction()})
+    addAction(action);
+  // Tab goes from the view through the bar, then on to the buttons as before.
+  setTabOrder(view_, findBar_->firstInTabOrder());
+  setTabOrder(findBar_->lastInTabOrder(), quitButton_);
+  connect(findBar_, &FindBar::dismissed, this, [this] {
+    showMatchPane(false);
+    layOut();
+  });
+  connect(findBar_, &FindBar::paneToggled, this, &MainWindow::showMatchPane);
+}
+
+void MainWindow::openFindBar() {
+  makeFindBar();
+  const bool wasOpen = findBar_->isOpen();
+  findBar_->open();
+  if (!wasOpen) layOut();
+}
+
+QWidget* MainWindow::viewArea() const {
+  if (splitter_ && view_->parentWidget() == splitter_) return splitter_;
+  return view_;
+}
+
+void MainWindow::showMatchPane(bool shown) {
+  if (!matchList_ || shown == (viewArea() == splitter_)) return;
+  const QRect area = viewArea()->geometry();
+  const bool hadFocus = view_->hasFocus();
+  if (shown) {
+    if (!splitter_) {
+      splitter_ = new QSplitter(Qt::Vertical, this);
+      splitter_->setObjectName(QStringLiteral("findSplitter"));
+      splitter_->setChildrenCollapsible(false);
+    }
+    splitter_->setGeometry(area);
+    splitter_->insertWidget(0, view_);
+    splitter_->insertWidget(1, matchList_);
+    splitter_->setStretchFactor(0, 2);
+    splitter_->setStretchFactor(1, 1);
+    matchList_->show();
+    view_->show();
+    splitter_->show();
+    // Two thirds for the log, a third for the lines.
+    splitter_->setSizes({area.height() * 2 / 3, area.height() - area.height() * 2 / 3});
+  } else {
+    matchList_->hide();
+    matchList_->setParent(this);
+    view_->setParent(this);
+    view_->setGeometry(area);
+    view_->show();
+    splitter_->hide();
+    setTabOrder(openButton_, view_);
+    setTabOrder(view_, findBar_->firstInTabOrder());
+  }
+  if (hadFocus) view_->setFocus();
+}
+
 MainWindowGeometry MainWindow::controlGeometry() const {
   auto twips = [](const QWidget* w) {
     const QRect r = w->geometry();
     return TwipsRect{PxToTwips(r.x()), PxToTwips(r.y()), PxToTwips(r.width()), PxToTwips(r.height())};
   };
-  return {twips(view_),          twips(progressBar_), twips(openButton_),
+  return {twips(viewArea()),     twips(progressBar_), twips(openButton_),
           twips(optionsButton_), twips(aboutButton_), twips(quitButton_)};
 }
 
 void MainWindow::layOut() {
   const QSize outer = frameGeometry().size();
   laidOutFor_ = outer;
-  const MainWindowLayout layout =
-      LayoutMainWindow(PxToTwips(outer.width()), PxToTwips(outer.height()), controlGeometry(), RoundToPixel);
+  const float findBarHeight = findBar_ && findBar_->isOpen() ? PxToTwips(findBar_->sizeHint().height()) : 0.0f;
+  const MainWindowLayout layout = LayoutMainWindow(PxToTwips(outer.width()), PxToTwips(outer.height()),
+                                                   controlGeometry(), RoundToPixel, findBarHeight);
   place(layout.geometry);
+  if (findBarHeight > 0) findBar_->setGeometry(PxRect(layout.findBar));
 }
 
 void MainWindow::place(const MainWindowGeometry& g) {
-  view_->setGeometry(PxRect(g.view));
+  viewArea()->setGeometry(PxRect(g.view));
   progressBar_->setGeometry(PxRect(g.progressBar));
   openButton_->setGeometry(PxRect(g.openButton));
   optionsButton_->setGeometry(PxRect(g.optionsButton));

@@ -1,0 +1,429 @@
+#include "ui/windows/find_bar.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStyle>
+#include <QToolButton>
+#include <string>
+#include <utility>
+
+#include "ui/view/match_list_view.h"
+#include "ui/view/rich_text_view.h"
+
+namespace ravenlog {
+namespace {
+
+// A selection longer than this is no search text.
+constexpr std::size_t kMaxFilledBytes = 256;
+
+QToolButton* MakeToolButton(QWidget* parent, const char* name, const QString& text) {
+  auto* button = new QToolButton(parent);
+  button->setObjectName(QString::fromLatin1(name));
+  button->setText(text);
+  button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  return button;
+}
+
+QCheckBox* MakeCheckBox(QWidget* parent, const char* name, const QString& text) {
+  auto* box = new QCheckBox(text, parent);
+  box->setObjectName(QString::fromLatin1(name));
+  return box;
+}
+
+}  // namespace
+
+QString FindBar::GroupedNumber(std::size_t n) {
+  std::string digits = std::to_string(n);
+  for (std::size_t i = digits.size(); i > 3; i -= 3) digits.insert(i - 3, 1, ' ');
+  return QString::fromLatin1(digits.data(), static_cast<qsizetype>(digits.size()));
+}
+
+FindBar::FindBar(RichTextView* view, MatchListView* pane, QWidget* parent)
+    : QWidget(parent), view_(view), pane_(pane) {
+  setObjectName(QStringLiteral("findBar"));
+  pool_.setMaxThreadCount(1);
+
+  field_ = new QLineEdit(this);
+  field_->setObjectName(QStringLiteral("findField"));
+  field_->setClearButtonEnabled(true);
+  field_->setMinimumWidth(180);
+  previous_ = MakeToolButton(this, "findPrevious", QStringLiteral("Назад"));
+  next_ = MakeToolButton(this, "findNext", QStringLiteral("Далее"));
+  matchCase_ = MakeCheckBox(this, "findMatchCase", QStringLiteral("Учитывать регистр"));
+  wholeWord_ = MakeCheckBox(this, "findWholeWord", QStringLiteral("Слово целиком"));
+  regex_ = MakeCheckBox(this, "findRegex", QStringLiteral("Регулярное выражение"));
+  allMatches_ = MakeToolButton(this, "findAllMatches", QStringLiteral("Все совпадения"));
+  allMatches_->setCheckable(true);
+  count_ = new QLabel(this);
+  count_->setObjectName(QStringLiteral("findCount"));
+  count_->setTextFormat(Qt::PlainText);
+  message_ = new QLabel(this);
+  message_->setObjectName(QStringLiteral("findMessage"));
+  message_->setTextFormat(Qt::PlainText);
+  close_ = new QToolButton(this);
+  close_->setObjectName(QStringLiteral("findClose"));
+  close_->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
+  close_->setAutoRaise(true);
+
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 2, 0, 2);
+  row->setSpacing(6);
+  row->addWidget(field_, 2);
+  row->addWidget(previous_);
+  row->addWidget(next_);
+  row->addWidget(matchCase_);
+  row->addWidget(wholeWord_);
+  row->addWidget(regex_);
+  row->addWidget(allMatches_);
+  row->addWidget(count_, 1);
+  row->addWidget(message_, 1);
+  row->addWidget(close_);
+
+  // The window carries these, so that F3 and Escape work from the view and the pane as well.
+  nextAction_ = new QAction(QStringLiteral("Далее"), this);
+  nextAction_->setShortcut(QKeySequence(Qt::Key_F3));
+  nextAction_->setShortcutContext(Qt::WindowShortcut);
+  previousAction_ = new QAction(QStringLiteral("Назад"), this);
+  previousAction_->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3));
+  previousAction_->setShortcutContext(Qt::WindowShortcut);
+  closeAction_ = new QAction(this);
+  closeAction_->setShortcut(QKeySequence(Qt::Key_Escape));
+  closeAction_->setShortcutContext(Qt::WindowShortcut);
+  closeAction_->setEnabled(false);
+  connect(nextAction_, &QAction::triggered, this, &FindBar::findNext);
+  connect(previousAction_, &QAction::triggered, this, &FindBar::findPrevious);
+  connect(closeAction_, &QAction::triggered, this, &FindBar::dismiss);
+
+  typingPause_.setSingleShot(true);
+  typingPause_.setInterval(kTypingPauseMs);
+  connect(&typingPause_, &QTimer::timeout, this, &FindBar::startSearch);
+  messageTimer_.setSingleShot(true);
+  messageTimer_.setInterval(kWrapMessageMs);
+  connect(&messageTimer_, &QTimer::timeout, message_, &QLabel::clear);
+
+  connect(field_, &QLineEdit::textChanged, this, &FindBar::scheduleSearch);
+  for (QCheckBox* box : {matchCase_, wholeWord_, regex_})
+    connect(box, &QCheckBox::toggled, this, &FindBar::startSearch);
+  connect(previous_, &QToolButton::clicked, this, &FindBar::findPrevious);
+  connect(next_, &QToolButton::clicked, this, &FindBar::findNext);
+  connect(close_, &QToolButton::clicked, this, &FindBar::dismiss);
+  connect(allMatches_, &QToolButton::toggled, this, [this](bool shown) {
+    if (shown && pane_ && matches_ && view_) {
+      pane_->setContent(view_->document(), matches_);
+      if (current_ != view::FoundMatches::kNone) pane_->setCurrentRow(matches_->lineOfMatch(current_));
+    }
+    emit paneToggled(shown);
+  });
+  field_->installEventFilter(this);
+
+  // The worker reads the view's document: it must be stopped before the document goes.
+  connect(view_, &RichTextView::contentAboutToChange, this, &FindBar::onContentAboutToChange,
+          Qt::DirectConnection);
+  connect(view_, &RichTextView::contentChanged, this, &FindBar::onContentChanged);
+  if (pane_) connect(pane_, &MatchListView::paragraphActivated, this, &FindBar::showParagraph);
+  hide();
+}
+
+FindBar::~FindBar() { stopSearch(); }
+
+QWidget* FindBar::firstInTabOrder() const { return field_; }
+QWidget* FindBar::lastInTabOrder() const { return close_; }
+
+QString FindBar::countText() const { return count_->text(); }
+QString FindBar::messageText() const { return message_->text(); }
+bool FindBar::searching() const { return running_ || typingPause_.isActive(); }
+
+search::FindOptions FindBar::options() const {
+  return {matchCase_->isChecked(), wholeWord_->isChecked(), regex_->isChecked()};
+}
+
+void FindBar::open() {
+  if (view_ && view_->hasSelection()) {
+    const rtf::TextPos from = view_->selectionStart(), to = view_->selectionEnd();
+    // The match the bar selected itself is no new search text: it would replace an expression
+    // with what it found.
+    const bool ownMatch = selected_ && selected_->first == from && selected_->second == to;
+    if (!ownMatch && from.paragraph == to.paragraph && to.offset - from.offset <= kMaxFilledBytes) {
+      const QString text = view_->selectedText();
+      if (text != field_->text()) {
+        const QSignalBlocker quiet(field_);
+        field_->setText(text);
+        matches_.reset();
+      }
+    }
+  }
+  const bool wasOpen = isOpen();
+  show();
+  closeAction_->setEnabled(true);
+  field_->setFocus(Qt::ShortcutFocusReason);
+  field_->selectAll();
+  if (!wasOpen || (!matches_ && !searching())) startSearch();
+}
+
+void FindBar::dismiss() {
+  if (!isOpen()) return;
+  typingPause_.stop();
+  if (cancel_) cancel_->store(true);
+  ++generation_;
+  running_ = false;
+  matches_.reset();
+  first_.reset();
+  current_ = view::FoundMatches::kNone;
+  pendingSteps_ = 0;
+  messageTimer_.stop();
+  message_->clear();
+  if (view_) view_->setHighlights({});
+  if (pane_) pane_->clear();
+  allMatches_->setChecked(false);
+  closeAction_->setEnabled(false);
+  hide();
+  if (view_) view_->setFocus(Qt::OtherFocusReason);
+  emit dismissed();
+}
+
+void FindBar::findNext() { step(1); }
+void FindBar::findPrevious() { step(-1); }
+
+void FindBar::scheduleSearch() { typingPause_.start(); }
+
+void FindBar::startSearch() {
+  typingPause_.stop();
+  if (cancel_) cancel_->store(true);
+  ++generation_;
+  first_.reset();
+  current_ = view::FoundMatches::kNone;
+  pendingSteps_ = 0;
+  error_.clear();
+  const QByteArray pattern = field_->text().toUtf8();
+  if (pattern.isEmpty() || !view_ || !isOpen()) {
+    running_ = false;
+    matches_.reset();
+    if (view_) view_->setHighlights({});
+    if (pane_) pane_->clear();
+    updateCount();
+    return;
+  }
+  running_ = true;
+  updateCount();
+
+  auto cancel = std::make_shared<std::atomic<bool>>(false);
+  cancel_ = cancel;
+  // The first match from where the reader is: the selection (a match keeps its place while the
+  // text grows), else the top of the view.
+  const rtf::TextPos from =
+      view_->hasSelection() ? view_->selectionStart() : rtf::TextPos{view_->firstVisibleParagraph(), 0};
+  const rtf::Document* document = &view_->document();
+  const search::FindOptions options = this->options();
+  const std::uint64_t generation = generation_;
+  pool_.start([this, cancel, document, from, options, generation,
+               pattern = std::string(pattern.constData(), static_cast<std::size_t>(pattern.size()))] {
+    search::CompileResult compiled = search::CompileMatcher(pattern, options);
+    if (!compiled.matcher) {
+      const QString reason = QString::fromStdString(compiled.error);
+      QMetaObject::invokeMethod(
+          this, [this, generation, reason] { showError(generation, reason); }, Qt::QueuedConnection);
+      return;
+    }
+    const search::Matcher& matcher = *compiled.matcher;
+    // The first match shows before the others are counted: on a long log that is most of the
+    // time the reader waits. The search for it stops at the first match of each thread's share.
+    std::optional<search::Match> first;
+    std::vector<search::Match> found;
+    if (from.paragraph < document->paragraphCount()) {
+      matcher.findInText(search::SearchedText(*document, from.paragraph),
+                         static_cast<std::uint32_t>(from.paragraph), found);
+    }
+    for (const search::Match& m : found) {
+      if (m.begin >= from.offset) {
+        first = m;
+        break;
+      }
+    }
+    for (const auto& [begin, end] :
+         {std::pair{from.paragraph + 1, SIZE_MAX}, std::pair{std::size_t{0}, from.paragraph + 1}}) {
+      if (first || cancel->load()) break;
+      found.clear();
+      search::SearchScope scope;
+      scope.firstParagraph = begin;
+      scope.endParagraph = end;
+      scope.cancel = cancel.get();
+      scope.maxMatches = 1;
+      matcher.findAll(*document, found, scope);
+      if (!found.empty()) first = found.front();
+    }
+    if (cancel->load()) return;
+    if (first) {
+      QMetaObject::invokeMethod(
+          this, [this, generation, m = *first] { showFirst(generation, m); }, Qt::QueuedConnection);
+    }
+    std::vector<search::Match> all;
+    if (first) {
+      search::SearchScope everything;
+      everything.cancel = cancel.get();
+      if (matcher.findAll(*document, all, everything) == search::SearchEnd::cancelled) return;
+    }
+    auto matches = std::make_shared<const view::FoundMatches>(std::move(all));
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation, matches = std::move(matches)]() mutable { showAll(generation, std::move(matches)); },
+        Qt::QueuedConnection);
+  });
+}
+
+void FindBar::stopSearch() {
+  if (cancel_) cancel_->store(true);
+  pool_.waitForDone();
+}
+
+void FindBar::onContentAboutToChange() {
+  stopSearch();
+  typingPause_.stop();
+  ++generation_;
+  running_ = false;
+  matches_.reset();
+  first_.reset();
+  selected_.reset();
+  current_ = view::FoundMatches::kNone;
+  if (pane_) pane_->clear();
+}
+
+void FindBar::onContentChanged() {
+  if (isOpen() && !field_->text().isEmpty()) {
+    startSearch();
+  } else {
+    updateCount();
+  }
+}
+
+void FindBar::showFirst(std::uint64_t generation, search::Match first) {
+  if (generation != generation_ || !view_) return;
+  first_ = first;
+  selectMatch(first);
+  view_->setHighlights({});
+}
+
+void FindBar::showAll(std::uint64_t generation, std::shared_ptr<const view::FoundMatches> matches) {
+  if (generation != generation_ || !view_) return;
+  running_ = false;
+  matches_ = std::move(matches);
+  current_ =
+      first_ ? matches_->indexOf({first_->paragraph, first_->begin}, first_->end) : view::FoundMatches::kNone;
+  if (current_ == view::FoundMatches::kNone && !matches_->empty()) current_ = 0;
+  view_->setHighlights([found = matches_](std::size_t paragraph, std::vector<view::FoundSpan>& out) {
+    for (const search::Match& m : found->inParagraph(paragraph)) out.push_back({m.begin, m.end});
+  });
+  if (pane_ && allMatches_->isChecked()) {
+    pane_->setContent(view_->document(), matches_);
+    if (current_ != view::FoundMatches::kNone) pane_->setCurrentRow(matches_->lineOfMatch(current_));
+  }
+  const int steps = std::exchange(pendingSteps_, 0);
+  for (int i = 0; i < std::abs(steps); ++i) step(steps > 0 ? 1 : -1);
+  updateCount();
+}
+
+void FindBar::showError(std::uint64_t generation, const QString& reason) {
+  if (generation != generation_) return;
+  running_ = false;
+  error_ = reason.isEmpty() ? QStringLiteral("?") : reason;
+  matches_.reset();
+  if (view_) view_->setHighlights({});
+  if (pane_) pane_->clear();
+  updateCount();
+}
+
+void FindBar::step(int direction) {
+  if (!isOpen()) {
+    open();
+    return;
+  }
+  if (typingPause_.isActive()) {
+    // Enter right after typing: search now; its first match is the one asked for.
+    startSearch();
+    return;
+  }
+  if (running_) {
+    if (first_) pendingSteps_ += direction;
+    return;
+  }
+  if (!matches_ || matches_->empty()) return;
+  const std::size_t n = matches_->size();
+  if (current_ == view::FoundMatches::kNone) {
+    current_ = direction > 0 ? 0 : n - 1;
+  } else if (direction > 0) {
+    if (current_ + 1 == n) showMessage(QStringLiteral("Поиск продолжен с начала"));
+    current_ = (current_ + 1) % n;
+  } else {
+    if (current_ == 0) showMessage(QStringLiteral("Поиск продолжен с конца"));
+    current_ = (current_ + n - 1) % n;
+  }
+  selectMatch((*matches_)[current_]);
+  if (pane_ && allMatches_->isChecked()) pane_->setCurrentRow(matches_->lineOfMatch(current_));
+  updateCount();
+}
+
+void FindBar::selectMatch(const search::Match& m) {
+  if (!view_) return;
+  const rtf::TextPos from{m.paragraph, m.begin}, to{m.paragraph, m.end};
+  view_->setSelection(from, to);
+  view_->ensureVisible(to);
+  view_->ensureVisible(from);
+  selected_ = std::make_pair(view_->selectionStart(), view_->selectionEnd());
+}
+
+void FindBar::showParagraph(std::size_t paragraph) {
+  if (!matches_) return;
+  const std::span<const search::Match> found = matches_->inParagraph(paragraph);
+  if (found.empty()) return;
+  current_ = static_cast<std::size_t>(found.data() - matches_->all().data());
+  selectMatch(found.front());
+  updateCount();
+}
+
+void FindBar::updateCount() {
+  QString text;
+  bool bad = false;
+  if (!error_.isEmpty()) {
+    text = QStringLiteral("Ошибка в выражении: ") + error_;
+    bad = true;
+  } else if (matches_ && !running_) {
+    if (matches_->empty()) {
+      text = QStringLiteral("Не найдено");
+      bad = true;
+    } else if (current_ != view::FoundMatches::kNone) {
+      text = GroupedNumber(current_ + 1) + QStringLiteral(" из ") + GroupedNumber(matches_->size());
+    }
+  }
+  count_->setText(text);
+  count_->setToolTip(error_);
+  setFieldState(bad);
+}
+
+void FindBar::setFieldState(bool bad) {
+  // A pale red field says "nothing" at a glance, as browsers do.
+  QPalette palette = field_->parentWidget()->palette();
+  if (bad) palette.setColor(QPalette::Base, QColor(0xFF, 0xE4, 0xE4));
+  field_->setPalette(palette);
+}
+
+void FindBar::showMessage(const QString& message) {
+  message_->setText(message);
+  messageTimer_.start();
+}
+
+bool FindBar::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == field_ && event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+      step(key->modifiers() & Qt::ShiftModifier ? -1 : 1);
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace ravenlog
