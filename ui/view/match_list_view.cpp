@@ -55,6 +55,8 @@ class MatchListView::Private {
   int rowHeight = 16;
   int numberWidth = 0;
   bool settingBar = false;
+  // The current row was asked to show before the pane had its height: shown once it has.
+  bool revealPending = false;
   QAction* copyAction = nullptr;
 
   std::size_t count() const { return matches ? matches->lineCount() : 0; }
@@ -98,6 +100,8 @@ class MatchListView::Private {
   }
 
   void showRow(std::size_t row) {
+    revealPending = !q->isVisible() || q->viewport()->height() < rowHeight;
+    if (revealPending) return;
     if (row < top) {
       setTop(row);
     } else if (row >= top + visibleRows()) {
@@ -270,9 +274,15 @@ void MatchListView::paintEvent(QPaintEvent* event) {
   d_->paint(painter, event->rect());
 }
 
+void MatchListView::showEvent(QShowEvent* event) {
+  QAbstractScrollArea::showEvent(event);
+  if (d_->revealPending) d_->showRow(d_->current);
+}
+
 void MatchListView::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
   d_->updateScrollBar();
+  if (d_->revealPending) d_->showRow(d_->current);
 }
 
 void MatchListView::changeEvent(QEvent* event) {
@@ -326,6 +336,7 @@ void MatchListView::mouseMoveEvent(QMouseEvent* event) {
 
 void MatchListView::scrollContentsBy(int, int) {
   if (d_->settingBar) return;
+  d_->revealPending = false;
   d_->top = std::min(static_cast<std::size_t>(verticalScrollBar()->value()), d_->maxTop());
   viewport()->update();
 }

@@ -100,6 +100,7 @@ FindBar::FindBar(RichTextView* view, MatchListView* pane, QWidget* parent)
   connect(closeAction_, &QAction::triggered, this, &FindBar::dismiss);
 
   typingPause_.setSingleShot(true);
+  typingPause_.setTimerType(Qt::PreciseTimer);
   typingPause_.setInterval(kTypingPauseMs);
   connect(&typingPause_, &QTimer::timeout, this, &FindBar::startSearch);
   messageTimer_.setSingleShot(true);
@@ -113,11 +114,12 @@ FindBar::FindBar(RichTextView* view, MatchListView* pane, QWidget* parent)
   connect(next_, &QToolButton::clicked, this, &FindBar::findNext);
   connect(close_, &QToolButton::clicked, this, &FindBar::dismiss);
   connect(allMatches_, &QToolButton::toggled, this, [this](bool shown) {
+    // Shown first, so that the pane knows its height when it scrolls to the current line.
+    emit paneToggled(shown);
     if (shown && pane_ && matches_ && view_) {
       pane_->setContent(view_->document(), matches_);
       if (current_ != view::FoundMatches::kNone) pane_->setCurrentRow(matches_->lineOfMatch(current_));
     }
-    emit paneToggled(shown);
   });
   field_->installEventFilter(this);
 
