@@ -161,6 +161,28 @@ TEST_F(FindBarTest, TypingFindsAndCountsWithTheOptions) {
   EXPECT_EQ(FindBar::GroupedNumber(999), QStringLiteral("999"));
 }
 
+// The worker reads the view's document: a new document, or the window closing, while a search
+// runs must stop it first (AddressSanitizer sees a read of the old one), and the new one is
+// searched.
+TEST_F(FindBarTest, ANewDocumentDuringASearchStopsItAndIsSearched) {
+  openBar();
+  search(QStringLiteral("волк"));
+  QTest::keyClick(field(), Qt::Key_Escape);
+  QString many;
+  for (int i = 0; i < 300000; ++i) many += QStringLiteral("стая волков номер %1\n").arg(i);
+  view()->setText(many);
+  many.clear();
+  openBar();  // searches at once, the text being there already
+  ASSERT_TRUE(bar()->searching());
+  view()->setText(QStringLiteral("волк\nволк"));
+  waitForSearch();
+  EXPECT_EQ(bar()->countText(), QStringLiteral("1 из 2"));
+
+  view()->setText(QStringLiteral("волк ").repeated(300000));
+  ASSERT_TRUE(bar()->searching());
+  testing::CloseAllWindows();  // the window and its view go while the search runs
+}
+
 TEST_F(FindBarTest, F3AndEnterStepThroughTheMatchesAndWrap) {
   openBar();
   search(QStringLiteral("волк"));
