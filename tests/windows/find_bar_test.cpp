@@ -217,6 +217,17 @@ TEST_F(FindBarTest, F3AndEnterStepThroughTheMatchesAndWrap) {
       EXPECT_EQ(bar()->messageText(), QString::fromUtf8(s.message));
     }
   }
+  // After a click elsewhere the steps go on from there.
+  view()->setSelection({1, 3}, {1, 3});
+  QTest::keyClick(field(), Qt::Key_F3);
+  EXPECT_EQ(selected(), matches[1]);
+  view()->setSelection({1, 3}, {1, 3});
+  QTest::keyClick(field(), Qt::Key_F3, Qt::ShiftModifier);
+  EXPECT_EQ(selected(), matches[0]);
+  view()->setSelection({3, 0}, {4, 2});
+  QTest::keyClick(field(), Qt::Key_F3);
+  EXPECT_EQ(selected(), matches[0]);
+  EXPECT_EQ(bar()->messageText(), QStringLiteral("Поиск продолжен с начала"));
 }
 
 TEST_F(FindBarTest, AnInvalidExpressionShowsTheEnginesReason) {

@@ -352,9 +352,21 @@ void FindBar::step(int direction) {
     if (first_) pendingSteps_ += direction;
     return;
   }
-  if (!matches_ || matches_->empty()) return;
+  if (!matches_ || matches_->empty() || !view_) return;
   const std::size_t n = matches_->size();
-  if (current_ == view::FoundMatches::kNone) {
+  const rtf::TextPos from = view_->selectionStart(), to = view_->selectionEnd();
+  if (!selected_ || selected_->first != from || selected_->second != to) {
+    // The reader clicked or selected elsewhere: the next match is the one after that place.
+    const std::size_t after = matches_->firstFrom(from == to ? from : to);
+    const std::size_t before = matches_->firstFrom(from);
+    if (direction > 0) {
+      if (after == n) showMessage(QStringLiteral("Поиск продолжен с начала"));
+      current_ = after % n;
+    } else {
+      if (before == 0) showMessage(QStringLiteral("Поиск продолжен с конца"));
+      current_ = (before + n - 1) % n;
+    }
+  } else if (current_ == view::FoundMatches::kNone) {
     current_ = direction > 0 ? 0 : n - 1;
   } else if (direction > 0) {
     if (current_ + 1 == n) showMessage(QStringLiteral("Поиск продолжен с начала"));
