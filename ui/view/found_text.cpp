@@ -34,8 +34,11 @@ void AppendFoundRanges(const rtf::Document& document, const StyleTable& styles, 
                        std::size_t base, const DecodedText& decoded, std::span<const FoundSpan> spans,
                        QList<QTextLayout::FormatRange>& out) {
   const std::size_t limit = base + (decoded.byteOf.empty() ? 0 : decoded.byteOf.back());
-  for (const FoundSpan& span : spans) {
-    const std::size_t from = std::max(span.begin, base), to = std::min(span.end, limit);
+  // A long paragraph can hold many thousands: only those that reach into the stretch.
+  auto it = std::lower_bound(spans.begin(), spans.end(), base,
+                             [](const FoundSpan& span, std::size_t offset) { return span.end <= offset; });
+  for (; it != spans.end() && it->begin < limit; ++it) {
+    const std::size_t from = std::max(it->begin, base), to = std::min(it->end, limit);
     if (from >= to) continue;
     // Split at the runs: each part keeps its own colour unless that would not read.
     for (const rtf::RunExtent run : document.runExtents(paragraph, from, to)) {
