@@ -9,9 +9,12 @@
 #include <QLineEdit>
 #include <QStyle>
 #include <QToolButton>
+#include <new>
 #include <string>
+#include <system_error>
 #include <utility>
 
+#include "common/file_errors.h"
 #include "ui/view/match_list_view.h"
 #include "ui/view/rich_text_view.h"
 
@@ -219,62 +222,81 @@ void FindBar::startSearch() {
   // text grows), else the top of the view.
   const rtf::TextPos from =
       view_->hasSelection() ? view_->selectionStart() : rtf::TextPos{view_->firstVisibleParagraph(), 0};
-  const rtf::Document* document = &view_->document();
-  const search::FindOptions options = this->options();
-  const std::uint64_t generation = generation_;
-  pool_.start([this, cancel, document, from, options, generation,
-               pattern = std::string(pattern.constData(), static_cast<std::size_t>(pattern.size()))] {
-    search::CompileResult compiled = search::CompileMatcher(pattern, options);
-    if (!compiled.matcher) {
-      const QString reason = QString::fromStdString(compiled.error);
+  Job job{.cancel = cancel,
+          .document = &view_->document(),
+          .from = from,
+          .options = options(),
+          .generation = generation_,
+          .pattern = std::string(pattern.constData(), static_cast<std::size_t>(pattern.size()))};
+  pool_.start([this, job = std::move(job)] {
+    try {
+      runSearch(job);
+    } catch (const std::bad_alloc&) {
+      // Too many matches for the memory left: say so, as a log that does not fit is told.
+      const QString reason =
+          QString::fromStdString(RussianReason(std::make_error_code(std::errc::not_enough_memory)));
       QMetaObject::invokeMethod(
-          this, [this, generation, reason] { showError(generation, reason); }, Qt::QueuedConnection);
-      return;
+          this, [this, generation = job.generation, reason] { showError(generation, reason, false); },
+          Qt::QueuedConnection);
     }
-    const search::Matcher& matcher = *compiled.matcher;
-    // The first match shows before the others are counted: on a long log that is most of the
-    // time the reader waits. The search for it stops at the first match of each thread's share.
-    std::optional<search::Match> first;
-    std::vector<search::Match> found;
-    if (from.paragraph < document->paragraphCount()) {
-      matcher.findInText(search::SearchedText(*document, from.paragraph),
-                         static_cast<std::uint32_t>(from.paragraph), found);
-    }
-    for (const search::Match& m : found) {
-      if (m.begin >= from.offset) {
-        first = m;
-        break;
-      }
-    }
-    for (const auto& [begin, end] :
-         {std::pair{from.paragraph + 1, SIZE_MAX}, std::pair{std::size_t{0}, from.paragraph + 1}}) {
-      if (first || cancel->load()) break;
-      found.clear();
-      search::SearchScope scope;
-      scope.firstParagraph = begin;
-      scope.endParagraph = end;
-      scope.cancel = cancel.get();
-      scope.maxMatches = 1;
-      matcher.findAll(*document, found, scope);
-      if (!found.empty()) first = found.front();
-    }
-    if (cancel->load()) return;
-    if (first) {
-      QMetaObject::invokeMethod(
-          this, [this, generation, m = *first] { showFirst(generation, m); }, Qt::QueuedConnection);
-    }
-    std::vector<search::Match> all;
-    if (first) {
-      search::SearchScope everything;
-      everything.cancel = cancel.get();
-      if (matcher.findAll(*document, all, everything) == search::SearchEnd::cancelled) return;
-    }
-    auto matches = std::make_shared<const view::FoundMatches>(std::move(all));
-    QMetaObject::invokeMethod(
-        this,
-        [this, generation, matches = std::move(matches)]() mutable { showAll(generation, std::move(matches)); },
-        Qt::QueuedConnection);
   });
+}
+
+// On the worker thread: reads only the job and the document, and hands everything back queued.
+void FindBar::runSearch(const Job& job) {
+  search::CompileResult compiled = search::CompileMatcher(job.pattern, job.options);
+  if (!compiled.matcher) {
+    const QString reason = QString::fromStdString(compiled.error);
+    QMetaObject::invokeMethod(
+        this, [this, generation = job.generation, reason] { showError(generation, reason, true); },
+        Qt::QueuedConnection);
+    return;
+  }
+  const search::Matcher& matcher = *compiled.matcher;
+  // The first match shows before the others are counted: on a long log that is most of the
+  // time the reader waits. The search for it stops at the first match of each thread's share.
+  std::optional<search::Match> first;
+  std::vector<search::Match> found;
+  if (job.from.paragraph < job.document->paragraphCount()) {
+    matcher.findInText(search::SearchedText(*job.document, job.from.paragraph),
+                       static_cast<std::uint32_t>(job.from.paragraph), found);
+  }
+  for (const search::Match& m : found) {
+    if (m.begin >= job.from.offset) {
+      first = m;
+      break;
+    }
+  }
+  for (const auto& [begin, end] :
+       {std::pair{job.from.paragraph + 1, SIZE_MAX}, std::pair{std::size_t{0}, job.from.paragraph + 1}}) {
+    if (first || job.cancel->load()) break;
+    found.clear();
+    search::SearchScope scope;
+    scope.firstParagraph = begin;
+    scope.endParagraph = end;
+    scope.cancel = job.cancel.get();
+    scope.maxMatches = 1;
+    matcher.findAll(*job.document, found, scope);
+    if (!found.empty()) first = found.front();
+  }
+  if (job.cancel->load()) return;
+  if (first) {
+    QMetaObject::invokeMethod(
+        this, [this, generation = job.generation, m = *first] { showFirst(generation, m); }, Qt::QueuedConnection);
+  }
+  std::vector<search::Match> all;
+  if (first) {
+    search::SearchScope everything;
+    everything.cancel = job.cancel.get();
+    if (matcher.findAll(*job.document, all, everything) == search::SearchEnd::cancelled) return;
+  }
+  auto matches = std::make_shared<const view::FoundMatches>(std::move(all));
+  QMetaObject::invokeMethod(
+      this,
+      [this, generation = job.generation, matches = std::move(matches)]() mutable {
+        showAll(generation, std::move(matches));
+      },
+      Qt::QueuedConnection);
 }
 
 void FindBar::stopSearch() {
@@ -328,10 +350,10 @@ void FindBar::showAll(std::uint64_t generation, std::shared_ptr<const view::Foun
   updateCount();
 }
 
-void FindBar::showError(std::uint64_t generation, const QString& reason) {
+void FindBar::showError(std::uint64_t generation, const QString& reason, bool inExpression) {
   if (generation != generation_) return;
   running_ = false;
-  error_ = reason.isEmpty() ? QStringLiteral("?") : reason;
+  error_ = inExpression ? QStringLiteral("Ошибка в выражении: ") + reason : reason;
   matches_.reset();
   if (view_) view_->setHighlights({});
   if (pane_) pane_->clear();
@@ -402,7 +424,7 @@ void FindBar::updateCount() {
   QString text;
   bool bad = false;
   if (!error_.isEmpty()) {
-    text = QStringLiteral("Ошибка в выражении: ") + error_;
+    text = error_;
     bad = true;
   } else if (matches_ && !running_) {
     if (matches_->empty()) {

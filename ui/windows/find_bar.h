@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "rtf/document.h"
@@ -80,7 +81,15 @@ class FindBar : public QWidget {
   void paneToggled(bool shown);
 
  private:
-  struct Job;
+  // What a search on the worker needs; the document stays while the view keeps it.
+  struct Job {
+    std::shared_ptr<std::atomic<bool>> cancel;
+    const rtf::Document* document;
+    rtf::TextPos from;  // the first match is the first from here on, wrapping
+    search::FindOptions options;
+    std::uint64_t generation;
+    std::string pattern;  // UTF-8
+  };
 
   void scheduleSearch();
   void startSearch();
@@ -90,7 +99,9 @@ class FindBar : public QWidget {
   void onContentChanged();
   void showFirst(std::uint64_t generation, search::Match first);
   void showAll(std::uint64_t generation, std::shared_ptr<const view::FoundMatches> matches);
-  void showError(std::uint64_t generation, const QString& reason);
+  void runSearch(const Job& job);
+  // A failed search: the engine's reason for an invalid expression, or a lack of memory.
+  void showError(std::uint64_t generation, const QString& reason, bool inExpression);
   void step(int direction);
   void selectMatch(const search::Match& m);
   void updateCount();
@@ -128,7 +139,7 @@ class FindBar : public QWidget {
   std::optional<std::pair<rtf::TextPos, rtf::TextPos>> selected_;
   std::size_t current_ = view::FoundMatches::kNone;
   int pendingSteps_ = 0;  // F3 pressed while the matches were still coming
-  QString error_;
+  QString error_;         // as the count shows it
 };
 
 }  // namespace ravenlog
