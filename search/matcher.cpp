@@ -1,8 +1,14 @@
 #include "search/matcher.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
+#include <re2/filtered_re2.h>
 #include <re2/re2.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <utility>
 
 #include "common/parallel.h"
@@ -38,6 +44,10 @@ class JudgeRef {
 struct Scratch {
   FoldedText folded;
   std::unique_ptr<re2::RE2> regex;  // a worker's own copy: RE2 serialises its cache between threads
+  std::unique_ptr<re2::RE2> batchRegex;
+  std::string batch;                       // paragraphs joined by "\n"
+  std::vector<std::uint32_t> batchStarts;  // where each begins in batch
+  std::vector<std::uint32_t> candidates;   // paragraphs that may hold a match
 };
 
 std::size_t NextCharStart(std::string_view text, std::size_t at) {
@@ -92,6 +102,146 @@ class BytesFinder {
   std::size_t rare_ = 0;
 };
 
+// How common a byte is in a log's UTF-8, roughly: Cyrillic lead bytes and spaces most, the
+// commonest letters next. A search looks for its pattern's least common byte.
+int ByteRank(unsigned char b) {
+  if (b == 0xD0 || b == 0xD1 || b == ' ') return 9;
+  if (b == 0xB0 || b == 0xB5 || b == 0xB8 || b == 0xBE || b == 0xBD || b == 0x82 || b == 0x81 || b == 0x80 ||
+      b == 0xBB || b == 0xB2 || b == 0xBA)
+    return 6;
+  if (b >= 'a' && b <= 'z') return 5;
+  if (b < 0x80) return 3;
+  if (b < 0xC0) return 4;
+  return 2;
+}
+
+// The first byte in [p, end) equal to one of bytes[0..3], or end.
+const unsigned char* FindAnyOf(const unsigned char* p, const unsigned char* end, const unsigned char (&bytes)[4]) {
+#if defined(__SSE2__)
+  const __m128i b0 = _mm_set1_epi8(static_cast<char>(bytes[0]));
+  const __m128i b1 = _mm_set1_epi8(static_cast<char>(bytes[1]));
+  const __m128i b2 = _mm_set1_epi8(static_cast<char>(bytes[2]));
+  const __m128i b3 = _mm_set1_epi8(static_cast<char>(bytes[3]));
+  for (; end - p >= 16; p += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, b0), _mm_cmpeq_epi8(x, b1)),
+                                     _mm_or_si128(_mm_cmpeq_epi8(x, b2), _mm_cmpeq_epi8(x, b3)));
+    if (const int mask = _mm_movemask_epi8(hit)) return p + __builtin_ctz(static_cast<unsigned>(mask));
+  }
+#endif
+  for (; p < end; ++p) {
+    if (*p == bytes[0] || *p == bytes[1] || *p == bytes[2] || *p == bytes[3]) return p;
+  }
+  return end;
+}
+
+// Finds a folded pattern in text that is not folded: looks for the last byte of one of the
+// pattern's characters in all its forms ("з" and "З": 0xB7 and 0x97), then compares character
+// by character, folding the text as it goes. Returns false from make() when no character of the
+// pattern suits (more than four forms), and the caller folds the whole text instead.
+class FoldFinder {
+ public:
+  bool make(const std::string& foldedPattern) {
+    for (std::size_t i = 0; i < foldedPattern.size();) chars_.push_back(NextUtf8(foldedPattern, i));
+    std::size_t prefix = 0;  // bytes of the characters before i, the same in every form
+    int bestCost = INT32_MAX;
+    for (std::size_t i = 0; i < chars_.size(); ++i) {
+      std::vector<Anchor> anchors;
+      int cost = 0;
+      bool uniform = true;
+      int length = -1;
+      for (const char32_t form : FoldOrbit(chars_[i])) {
+        char bytes[4];
+        const int n = EncodeUtf8(form, bytes);
+        uniform = uniform && (length < 0 || length == n);
+        length = n;
+        const Anchor anchor{static_cast<unsigned char>(bytes[n - 1]), prefix + static_cast<std::size_t>(n) - 1};
+        if (std::find(anchors.begin(), anchors.end(), anchor) != anchors.end()) continue;
+        anchors.push_back(anchor);
+        cost += ByteRank(anchor.byte);
+      }
+      if (anchors.size() <= 4 && cost < bestCost) {
+        bestCost = cost;
+        anchors_ = anchors;
+      }
+      if (!uniform) break;  // the characters after it start at different places
+      prefix += static_cast<std::size_t>(length);
+    }
+    if (anchors_.empty()) return false;
+    minBack_ = SIZE_MAX;
+    for (std::size_t k = 0; k < 4; ++k) bytes_[k] = anchors_[k % anchors_.size()].byte;
+    for (const Anchor& a : anchors_) {
+      minBack_ = std::min(minBack_, a.back);
+      maxBack_ = std::max(maxBack_, a.back);
+    }
+    return true;
+  }
+
+  // The first match [begin, end) that begins at or after from, if any.
+  bool find(std::string_view text, std::size_t from, std::size_t& begin, std::size_t& end) const {
+    const auto* const base = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char* const stop = base + text.size();
+    const unsigned char* p = base + std::min(text.size(), from + minBack_);
+    while ((p = FindAnyOf(p, stop, bytes_)) != stop) {
+      if (candidate(text, p - base, from, begin, end)) {
+        // An anchor with a longer way back, a byte or three on, may begin earlier.
+        const std::size_t last =
+            std::min(text.size(), static_cast<std::size_t>(p - base) + (maxBack_ - minBack_) + 1);
+        for (std::size_t q = static_cast<std::size_t>(p - base) + 1; q < last; ++q) {
+          std::size_t b2 = 0, e2 = 0;
+          if (candidate(text, static_cast<std::ptrdiff_t>(q), from, b2, e2) && b2 < begin) begin = b2, end = e2;
+        }
+        return true;
+      }
+      ++p;
+    }
+    return false;
+  }
+
+ private:
+  struct Anchor {
+    unsigned char byte;
+    std::size_t back;  // from the start of the match to this byte
+    bool operator==(const Anchor&) const = default;
+  };
+
+  // The earliest match that the anchor byte at `at` can end up in, begun at or after from.
+  bool candidate(std::string_view text, std::ptrdiff_t at, std::size_t from, std::size_t& begin,
+                 std::size_t& end) const {
+    const auto byte = static_cast<unsigned char>(text[static_cast<std::size_t>(at)]);
+    bool found = false;
+    for (const Anchor& a : anchors_) {
+      if (a.byte != byte || static_cast<std::size_t>(at) < a.back) continue;
+      const std::size_t start = static_cast<std::size_t>(at) - a.back;
+      std::size_t stop = 0;
+      if (start >= from && (!found || start < begin) && matchesAt(text, start, stop)) {
+        found = true;
+        begin = start;
+        end = stop;
+      }
+    }
+    return found;
+  }
+
+  bool matchesAt(std::string_view text, std::size_t at, std::size_t& end) const {
+    for (const char32_t c : chars_) {
+      if (at >= text.size()) return false;
+      const std::size_t before = at;
+      const char32_t t = NextUtf8(text, at);
+      if (at - before == 1 && t == kReplacementChar) return false;  // no UTF-8
+      if (SearchFold(t) != c) return false;
+    }
+    end = at;
+    return true;
+  }
+
+  std::vector<char32_t> chars_;
+  std::vector<Anchor> anchors_;
+  unsigned char bytes_[4] = {};
+  std::size_t minBack_ = 0;
+  std::size_t maxBack_ = 0;
+};
+
 }  // namespace
 
 namespace detail {
@@ -109,6 +259,13 @@ class Engine {
   virtual bool mayMatch(std::string_view, Scratch&) const { return true; }
   // Prepares a worker's scratch for searching on a thread of its own.
   virtual void prepareWorker(Scratch&) const {}
+  // For an engine that rules out many paragraphs in one go: writes to out the paragraphs from
+  // first on that may hold a match, and returns where it stopped (at most end, after about a
+  // batch's bytes). Without that, returns first.
+  virtual std::size_t batchCandidates(const rtf::Document&, std::size_t first, std::size_t, Scratch&,
+                                      std::vector<std::uint32_t>&) const {
+    return first;
+  }
 
  private:
   std::string pattern_;
@@ -130,11 +287,15 @@ class NothingEngine final : public detail::Engine {
 class PlainEngine final : public detail::Engine {
  public:
   PlainEngine(std::string pattern, FindOptions options, std::string needle)
-      : Engine(std::move(pattern), options), finder_(std::move(needle)) {}
+      : Engine(std::move(pattern), options), finder_(needle) {
+    if (!options.matchCase) onTheFly_ = foldFinder_.make(needle);
+  }
 
   void scan(std::string_view text, Scratch& scratch, JudgeRef judge) const override {
     if (options().matchCase) {
       scanBytes(text, nullptr, judge);
+    } else if (onTheFly_) {
+      scanFolding(text, judge);
     } else {
       FoldText(text, scratch.folded);
       scanBytes(scratch.folded.text, &scratch.folded, judge);
@@ -142,6 +303,17 @@ class PlainEngine final : public detail::Engine {
   }
 
  private:
+  void scanFolding(std::string_view text, JudgeRef judge) const {
+    std::size_t begin = 0, end = 0;
+    for (std::size_t pos = 0; foldFinder_.find(text, pos, begin, end);) {
+      switch (judge(begin, end)) {
+        case Verdict::take: pos = end; break;
+        case Verdict::reject: pos = NextCharStart(text, begin); break;
+        case Verdict::stop: return;
+      }
+    }
+  }
+
   void scanBytes(std::string_view hay, const FoldedText* folded, JudgeRef judge) const {
     const std::size_t n = finder_.size();
     for (std::size_t pos = 0;;) {
@@ -160,6 +332,8 @@ class PlainEngine final : public detail::Engine {
   }
 
   BytesFinder finder_;
+  FoldFinder foldFinder_;
+  bool onTheFly_ = false;
 };
 
 RE2::Options RegexOptions(const FindOptions& options) {
@@ -176,17 +350,116 @@ RE2::Options RegexOptions(const FindOptions& options) {
   return o;
 }
 
+// True when the expression, told that "^" and "$" match at line ends, matches the paragraphs of
+// a batch joined by "\n" wherever it matches them one by one: no \A, \z or \C, and no flag
+// group that could turn the multi-line mode off. Anything that looks like one counts.
+bool BatchSafe(std::string_view pattern) {
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] == '\\' && i + 1 < pattern.size()) {
+      const char c = pattern[++i];
+      if (c == 'A' || c == 'z' || c == 'C') return false;
+    } else if (pattern[i] == '(' && i + 1 < pattern.size() && pattern[i + 1] == '?') {
+      for (std::size_t j = i + 2; j < pattern.size() && pattern[j] != ')' && pattern[j] != ':'; ++j) {
+        if (pattern[j] == 'm') return false;
+      }
+    }
+  }
+  return true;
+}
+
+// A text that every match of the expression holds, folded as SearchFold folds, if RE2's
+// prefilter finds one: a paragraph without it is passed over without running the expression.
+// The prefilter gives the literal pieces of the expression, lower-cased, and how they combine;
+// a piece is required when without it (and the pieces that fold the same) nothing can match.
+std::string RequiredText(const std::string& expression, const RE2::Options& options) {
+  re2::FilteredRE2 filter(3);
+  int id = 0;
+  if (filter.Add(expression, options, &id) != RE2::NoError) return {};
+  std::vector<std::string> atoms;
+  filter.Compile(&atoms);
+  std::string best;
+  for (const std::string& atom : atoms) {
+    const std::string folded = FoldPattern(atom);
+    if (folded.size() <= best.size()) continue;
+    std::vector<int> others;
+    for (std::size_t i = 0; i < atoms.size(); ++i) {
+      if (FoldPattern(atoms[i]) != folded) others.push_back(static_cast<int>(i));
+    }
+    std::vector<int> potential;
+    filter.AllPotentials(others, &potential);
+    if (potential.empty()) best = folded;
+  }
+  return best;
+}
+
+// Bytes of paragraphs a worker joins into one batch: large enough that RE2's cost per call
+// disappears, small enough to stay in the cache.
+constexpr std::size_t kBatchBytes = 256 << 10;
+
 class RegexEngine final : public detail::Engine {
  public:
   RegexEngine(std::string pattern, FindOptions options, std::string rewritten, std::unique_ptr<re2::RE2> regex)
-      : Engine(std::move(pattern), options), rewritten_(std::move(rewritten)), regex_(std::move(regex)) {}
+      : Engine(std::move(pattern), options), rewritten_(std::move(rewritten)), regex_(std::move(regex)) {
+    // Case is ignored in looking for the required text: a superset of the paragraphs either way.
+    const std::string required = RequiredText(rewritten_, regex_->options());
+    if (!required.empty() && required.find_first_of("\r\n") == std::string::npos) {
+      hasRequired_ = required_.make(required);
+    }
+    if (!hasRequired_ && BatchSafe(this->pattern())) {
+      RE2::Options batchOptions = regex_->options();
+      batchOptions.set_never_nl(true);  // no match across a paragraph's end
+      batch_ = std::make_unique<re2::RE2>("(?m)" + rewritten_, batchOptions);
+      if (!batch_->ok()) batch_.reset();
+    }
+  }
 
   void prepareWorker(Scratch& scratch) const override {
     scratch.regex = std::make_unique<re2::RE2>(rewritten_, regex_->options());
     if (!scratch.regex->ok()) scratch.regex.reset();
+    if (batch_) {
+      scratch.batchRegex = std::make_unique<re2::RE2>(batch_->pattern(), batch_->options());
+      if (!scratch.batchRegex->ok()) scratch.batchRegex.reset();
+    }
+  }
+
+  std::size_t batchCandidates(const rtf::Document& document, std::size_t first, std::size_t end, Scratch& scratch,
+                              std::vector<std::uint32_t>& out) const override {
+    if (!batch_) return first;
+    const re2::RE2& re = scratch.batchRegex ? *scratch.batchRegex : *batch_;
+    std::string& batch = scratch.batch;
+    std::vector<std::uint32_t>& starts = scratch.batchStarts;
+    batch.clear();
+    starts.clear();
+    std::size_t p = first;
+    for (; p < end && batch.size() < kBatchBytes; ++p) {
+      const std::string_view text = SearchedText(document, p);
+      if (text.size() > kBatchBytes) {
+        if (p == first) out.push_back(static_cast<std::uint32_t>(p++));  // searched alone
+        break;
+      }
+      starts.push_back(static_cast<std::uint32_t>(batch.size()));
+      batch += text;
+      batch += '\n';
+    }
+    const re2::StringPiece input(batch.data(), batch.size());
+    for (std::size_t pos = 0, i = 0; pos < batch.size();) {
+      re2::StringPiece found;
+      if (!re.Match(input, pos, batch.size(), RE2::UNANCHORED, &found, 1)) break;
+      const auto at = static_cast<std::uint32_t>(found.data() - batch.data());
+      // The paragraph it lies in: matches never cross the "\n" after a paragraph.
+      while (i + 1 < starts.size() && starts[i + 1] <= at) ++i;
+      out.push_back(static_cast<std::uint32_t>(first + i));
+      if (++i >= starts.size()) break;
+      pos = starts[i];
+    }
+    return p;
   }
 
   bool mayMatch(std::string_view text, Scratch& scratch) const override {
+    if (hasRequired_) {
+      std::size_t begin = 0, end = 0;
+      return required_.find(text, 0, begin, end);
+    }
     const re2::RE2& re = scratch.regex ? *scratch.regex : *regex_;
     return re.Match(re2::StringPiece(text.data(), text.size()), 0, text.size(), RE2::UNANCHORED, nullptr, 0);
   }
@@ -214,6 +487,9 @@ class RegexEngine final : public detail::Engine {
  private:
   std::string rewritten_;
   std::unique_ptr<re2::RE2> regex_;
+  std::unique_ptr<re2::RE2> batch_;  // null when the expression is not BatchSafe
+  FoldFinder required_;
+  bool hasRequired_ = false;
 };
 
 // Scans one paragraph: whole-word test, then the sink. sink(begin, end) returns false when it
@@ -289,13 +565,10 @@ struct PieceResult {
 
 void SearchPiece(const detail::Engine& engine, const rtf::Document& document, Range range, bool countOnly,
                  std::size_t limit, const std::atomic<bool>* cancel, Scratch& scratch, PieceResult& out) {
-  for (std::size_t p = range.first; p < range.end; ++p) {
-    if ((p - range.first) % kCancelCheckEvery == 0 && Cancelled(cancel)) {
-      out.cancelled = true;
-      return;
-    }
+  // One paragraph; false when the limit is reached.
+  auto search = [&](std::size_t p) {
     const std::string_view text = SearchedText(document, p);
-    if (text.empty() || !engine.mayMatch(text, scratch)) continue;
+    if (text.empty() || !engine.mayMatch(text, scratch)) return true;
     if (countOnly) {
       bool found = false;
       ScanParagraph(engine, text, scratch, [&](std::size_t, std::size_t) {
@@ -303,7 +576,7 @@ void SearchPiece(const detail::Engine& engine, const rtf::Document& document, Ra
         return false;
       });
       out.paragraphs += found ? 1 : 0;
-      continue;
+      return true;
     }
     const std::size_t before = out.matches.size();
     const auto paragraph = static_cast<std::uint32_t>(p);
@@ -312,9 +585,25 @@ void SearchPiece(const detail::Engine& engine, const rtf::Document& document, Ra
       return out.matches.size() < limit;
     });
     if (out.matches.size() > before) ++out.paragraphs;
-    if (out.matches.size() >= limit) {
-      out.full = true;
+    out.full = out.matches.size() >= limit;
+    return !out.full;
+  };
+  for (std::size_t p = range.first; p < range.end;) {
+    if (Cancelled(cancel)) {
+      out.cancelled = true;
       return;
+    }
+    scratch.candidates.clear();
+    const std::size_t batchEnd = engine.batchCandidates(document, p, range.end, scratch, scratch.candidates);
+    if (batchEnd > p) {
+      for (const std::uint32_t candidate : scratch.candidates) {
+        if (!search(candidate)) return;
+      }
+      p = batchEnd;
+      continue;
+    }
+    for (const std::size_t stop = std::min(range.end, p + kCancelCheckEvery); p < stop; ++p) {
+      if (!search(p)) return;
     }
   }
 }

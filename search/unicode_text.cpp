@@ -56,6 +56,17 @@ char32_t SearchFold(char32_t c) {
   return TableFold(c);
 }
 
+std::vector<char32_t> FoldOrbit(char32_t folded) {
+  std::vector<char32_t> orbit;
+  if (SearchFold(folded) == folded) orbit.push_back(folded);
+  for (const auto& [from, to] : kSimpleFolds) {
+    if (SearchFold(from) == folded) orbit.push_back(from);
+  }
+  // Lower-case letters that fold to another only in this search: "ё".
+  if (folded == kSmallE) orbit.push_back(0x0451);
+  return orbit;
+}
+
 bool IsWordChar(char32_t c) { return c < kDirect ? Direct().word[c] : TableWord(c); }
 
 bool AtWordEdges(std::string_view text, std::size_t begin, std::size_t end) {

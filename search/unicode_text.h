@@ -18,6 +18,10 @@ char32_t SimpleCaseFold(char32_t c);
 // The folding of a search that ignores case: the simple case folding, and "ё"/"Ё" as "е".
 char32_t SearchFold(char32_t c);
 
+// Every code point c with SearchFold(c) == folded, folded itself first when it is its own
+// folding ("е": "е", "Е", "ё", "Ё"). At most a handful.
+std::vector<char32_t> FoldOrbit(char32_t folded);
+
 // A letter, a combining mark, a decimal digit or "_", of any script.
 bool IsWordChar(char32_t c);
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "conversion/conversion_run.h"
-#include "settings/colour_file.h"
+#include "tools/tool_settings.h"
 
 namespace {
 
@@ -26,13 +26,6 @@ class PrintingProgress final : public ravenlog::ProgressSink {
  private:
   float maximum_ = 0;
 };
-
-std::filesystem::path ProgramDir(const char* argv0) {
-  std::error_code ec;
-  auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) self = std::filesystem::absolute(argv0, ec);
-  return self.parent_path();
-}
 
 }  // namespace
 
@@ -59,23 +52,11 @@ int main(int argc, char** argv) {
   }
 
   ravenlog::ChannelSettings settings;
-  settings.setDefaults();
-  if (settingsFile.empty()) {
-    const auto beside = ravenlog::ColourFilePath(ProgramDir(argv[0]));
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(beside, ec)) settingsFile = beside;
+  if (auto error = ravenlog::tools::LoadToolSettings(settings, settingsFile, argv[0])) {
+    std::cerr << "ravenlog-convert: " << error->message << '\n';
+    return 1;
   }
-  if (!settingsFile.empty()) {
-    if (auto error = ravenlog::ReadChannelSettingsFile(settings, settingsFile)) {
-      std::cerr << "ravenlog-convert: " << error->message << '\n';
-      return 1;
-    }
-  }
-
-  // The info line names the log as an absolute path, not resolved through links.
-  std::error_code ec;
-  const std::filesystem::path shown = std::filesystem::absolute(log, ec);
-  const std::string pathUtf8 = (ec ? log : shown).string();
+  const std::string pathUtf8 = ravenlog::tools::InfoLinePath(log);
 
   PrintingProgress printing;
   ravenlog::NullProgress silent;

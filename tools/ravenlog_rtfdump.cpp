@@ -12,6 +12,7 @@
 
 #include "common/file_read.h"
 #include "rtf/reader.h"
+#include "tools/tool_output.h"
 
 namespace {
 
@@ -24,50 +25,7 @@ std::string ColourText(const ravenlog::rtf::TextColour& colour) {
   return text;
 }
 
-// Text for standard output, gathered in a buffer and written each time about a megabyte has
-// come: the text of a whole log never stands in memory a second time.
-class Output {
- public:
-  Output() { buffer_.reserve(kFlushAt); }
-
-  Output& operator+=(std::string_view text) {
-    if (buffer_.size() + text.size() > kFlushAt) flush();
-    if (text.size() >= kFlushAt) {
-      write(text);
-    } else {
-      buffer_ += text;
-    }
-    return *this;
-  }
-  Output& operator+=(char c) { return *this += std::string_view(&c, 1); }
-
-  // Writes the rest and flushes the stream; false when a write failed (error() says why).
-  bool finish() {
-    flush();
-    errno = 0;
-    if (error_ == 0 && std::fflush(stdout) != 0) error_ = errno != 0 ? errno : EIO;
-    return error_ == 0;
-  }
-  int error() const { return error_; }
-
- private:
-  static constexpr std::size_t kFlushAt = 1 << 20;
-
-  void flush() {
-    write(buffer_);
-    buffer_.clear();
-  }
-  void write(std::string_view text) {
-    if (error_ != 0 || text.empty()) return;
-    errno = 0;
-    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) error_ = errno != 0 ? errno : EIO;
-  }
-
-  std::string buffer_;
-  int error_ = 0;
-};
-
-void PrintRuns(const ravenlog::rtf::Document& doc, Output& out) {
+void PrintRuns(const ravenlog::rtf::Document& doc, ravenlog::tools::Output& out) {
   for (std::size_t p = 0; p < doc.paragraphCount(); ++p) {
     const std::string_view text = doc.paragraphText(p);
     const std::string number = std::to_string(p + 1);
@@ -122,7 +80,7 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  Output out;
+  ravenlog::tools::Output out;
   try {
     ravenlog::ByteBuffer rtf;
     if (const auto failure = ravenlog::ReadWholeFile(file, rtf)) {

@@ -1,0 +1,109 @@
+// The matcher on the document the conversion makes from a million-line log (about 100 MB of
+// text): counting the paragraphs that match and finding every match, plain text and regular
+// expressions, on all cores and on one. bench/measure_search.sh sets grep beside it.
+// RAVENLOG_BENCH_RTF=FILE reads that document instead of generating one.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "conversion/conversion_run.h"
+#include "conversion/rtf_document.h"
+#include "rtf/reader.h"
+#include "search/matcher.h"
+
+namespace {
+
+std::string ReadAll(FILE* f) {
+  std::string bytes;
+  char buffer[1 << 16];
+  std::size_t got = 0;
+  while (f != nullptr && (got = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, got);
+  return bytes;
+}
+
+ravenlog::rtf::Document MakeDocument() {
+  if (const char* file = std::getenv("RAVENLOG_BENCH_RTF")) {
+    std::unique_ptr<FILE, int (*)(FILE*)> in(std::fopen(file, "rb"), &std::fclose);
+    if (!in) {
+      std::fprintf(stderr, "cannot open %s\n", file);
+      std::exit(1);
+    }
+    return ravenlog::rtf::ReadRtf(ReadAll(in.get()));
+  }
+  const std::string command = std::string(RAVENLOG_GENLOG) + " 1000000";
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), &pclose);
+  const std::string log = ReadAll(pipe.get());
+  ravenlog::ChannelSettings settings;
+  settings.setDefaults();
+  ravenlog::NullProgress progress;
+  const ravenlog::ConversionResult result = ravenlog::ConvertLogBytes(log, settings, progress);
+  return ravenlog::rtf::ReadRtf(ravenlog::BuildRtfDocument("chat.log", result.lineCount, result.body, settings));
+}
+
+const ravenlog::rtf::Document& Doc() {
+  static const ravenlog::rtf::Document doc = MakeDocument();
+  return doc;
+}
+
+ravenlog::search::Matcher Compile(const char* pattern, ravenlog::search::FindOptions options) {
+  auto compiled = ravenlog::search::CompileMatcher(pattern, options);
+  if (!compiled.matcher) {
+    std::fprintf(stderr, "%s: %s\n", pattern, compiled.error.c_str());
+    std::exit(1);
+  }
+  return *compiled.matcher;
+}
+
+// args: pattern index, options index, threads (1 = one thread, 0 = as many as the search takes)
+const char* const kPatterns[] = {"золото", "gold", "[Зз]олот\\w*", "дракон\\w* (за|на)"};
+const ravenlog::search::FindOptions kOptions[] = {
+    {}, {.matchCase = true}, {.wholeWord = true}, {.regex = true}, {.matchCase = true, .regex = true}};
+
+void SetCounters(benchmark::State& state, std::size_t found) {
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * Doc().text().size()));
+  state.counters["found"] = static_cast<double>(found);
+}
+
+void BM_CountParagraphs(benchmark::State& state) {
+  const auto matcher = Compile(kPatterns[state.range(0)], kOptions[state.range(1)]);
+  const ravenlog::search::SearchScope scope{.parallel = state.range(2) == 0};
+  std::size_t found = 0;
+  for (auto _ : state) found = matcher.countParagraphs(Doc(), scope).paragraphs;
+  SetCounters(state, found);
+}
+
+void BM_FindAll(benchmark::State& state) {
+  const auto matcher = Compile(kPatterns[state.range(0)], kOptions[state.range(1)]);
+  const ravenlog::search::SearchScope scope{.parallel = state.range(2) == 0};
+  std::size_t found = 0;
+  for (auto _ : state) {
+    std::vector<ravenlog::search::Match> matches;
+    matcher.findAll(Doc(), matches, scope);
+    found = matches.size();
+    benchmark::DoNotOptimize(matches.data());
+  }
+  SetCounters(state, found);
+}
+
+void Arguments(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"pattern", "options", "one_thread"});
+  for (const int threads : {0, 1}) {
+    b->Args({0, 0, threads});  // "золото", case ignored
+    b->Args({0, 1, threads});  // "золото", case matched
+    b->Args({0, 2, threads});  // "золото", whole words
+    b->Args({1, 0, threads});  // "gold"
+    b->Args({2, 3, threads});  // [Зз]олот\w*
+    b->Args({3, 3, threads});  // дракон\w* (за|на)
+  }
+}
+
+BENCHMARK(BM_CountParagraphs)->Apply(Arguments)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FindAll)->Apply(Arguments)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
