@@ -2,7 +2,7 @@
 // and painted, to all matches counted, one step to the next match, and opening the pane of all
 // matching lines; the matches' memory.
 //
-//   ravenlog-bench-find RTF [--runs N] [--every TEXT] [--screenshot PNG]
+//   ravenlog-bench-find RTF [--runs N] [--every TEXT] [--screenshot PNG] [--size WIDTHxHEIGHT]
 //
 // RTF is what ravenlog-convert makes of a ravenlog-genlog log (bench/measure.sh passes one of a
 // million lines). --every names a text found on every line, for the pane (default "] ", which
@@ -60,6 +60,7 @@ int main(int argc, char** argv) {
   int runs = 5;
   QString every = QStringLiteral("] ");
   QString screenshot;
+  int width = 1200, height = 800;
   for (int i = 2; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--runs" && i + 1 < argc)
@@ -68,6 +69,8 @@ int main(int argc, char** argv) {
       every = QString::fromUtf8(argv[++i]);
     else if (arg == "--screenshot" && i + 1 < argc)
       screenshot = QString::fromLocal8Bit(argv[++i]);
+    else if (arg == "--size" && i + 1 < argc)
+      std::sscanf(argv[++i], "%dx%d", &width, &height);
   }
 
   QFile file(QString::fromLocal8Bit(argv[1]));
@@ -80,7 +83,7 @@ int main(int argc, char** argv) {
   settings.setDefaults();
   ProgramContext context{&settings, QFile::encodeName(dir.path()).toStdString(), {}};
   auto* window = new MainWindow(context);
-  window->resize(1200, 800);
+  window->resize(width, height);
   window->show();
   auto* view = window->findChild<RichTextView*>(QStringLiteral("RTF"));
   {
@@ -141,7 +144,13 @@ int main(int argc, char** argv) {
       std::printf(
           "pane: %zu rows; matches %zu, %.2f bytes each\n", pane->rowCount(), bar->matches()->size(),
           static_cast<double>(bar->matches()->memoryBytes()) / static_cast<double>(bar->matches()->size()));
-      if (!screenshot.isEmpty()) window->grab().save(screenshot);
+      if (!screenshot.isEmpty()) {
+        // With a wrap message in the bar, as it looks right after one.
+        bar->findPrevious();
+        bar->findPrevious();
+        QCoreApplication::processEvents();
+        window->grab().save(screenshot);
+      }
       // Scrolling the pane to its end and back lays out only the rows that show.
       QElapsedTimer s;
       s.start();

@@ -15,6 +15,7 @@
 #include <QSplitter>
 #include <QTest>
 #include <QToolButton>
+#include <cstdlib>
 #include <string>
 
 #include "search/matcher.h"
@@ -122,6 +123,29 @@ TEST_F(FindBarTest, CtrlFOpensWithTheSelectionAndEscapeRestoresTheLayout) {
   QTest::keyClick(view(), Qt::Key_Escape);
   EXPECT_FALSE(bar()->isVisible()) << "Escape from the view closes it as well";
   EXPECT_EQ(controls(), before);
+}
+
+// A narrow window puts the options on a second row; the view gives up what the bar needs.
+TEST_F(FindBarTest, TheOptionsGoOnASecondRowWhenTheWindowIsNarrow) {
+  openBar();
+  for (const int width : {1600, 920, 1600}) {
+    SCOPED_TRACE(width);
+    window_->resize(width, 576);
+    QCoreApplication::processEvents();
+    QWidget* option = part<QCheckBox>("findMatchCase");
+    const int optionTop = option->mapTo(bar(), QPoint(0, 0)).y();
+    const int fieldTop = field()->mapTo(bar(), QPoint(0, 0)).y();
+    if (width > 1000) {
+      EXPECT_LT(std::abs(optionTop - fieldTop), field()->height()) << "one row";
+    } else {
+      EXPECT_GE(optionTop, fieldTop + field()->height()) << "below the field";
+    }
+    EXPECT_GE(bar()->height(), bar()->heightForWidth(bar()->width()));
+    EXPECT_TRUE(bar()->rect().contains(option->geometry().translated(option->parentWidget()->pos())));
+    EXPECT_EQ(view()->geometry().bottom() + 1, bar()->geometry().top());
+    EXPECT_LT(bar()->geometry().bottom(),
+              window_->findChild<QProgressBar*>(QStringLiteral("Pro"))->geometry().top());
+  }
 }
 
 TEST_F(FindBarTest, TypingFindsAndCountsWithTheOptions) {

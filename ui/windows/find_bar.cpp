@@ -7,8 +7,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QResizeEvent>
 #include <QStyle>
 #include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <initializer_list>
 #include <new>
 #include <string>
 #include <system_error>
@@ -23,6 +27,11 @@ namespace {
 
 // A selection longer than this is no search text.
 constexpr std::size_t kMaxFilledBytes = 256;
+constexpr int kMargin = 2;
+constexpr int kSpacing = 6;
+
+QString WrappedToStart() { return QStringLiteral("Поиск продолжен с начала"); }
+QString WrappedToEnd() { return QStringLiteral("Поиск продолжен с конца"); }
 
 QToolButton* MakeToolButton(QWidget* parent, const char* name, const QString& text) {
   auto* button = new QToolButton(parent);
@@ -57,35 +66,51 @@ FindBar::FindBar(RichTextView* view, MatchListView* pane, QWidget* parent)
   field_->setMinimumWidth(180);
   previous_ = MakeToolButton(this, "findPrevious", QStringLiteral("Назад"));
   next_ = MakeToolButton(this, "findNext", QStringLiteral("Далее"));
-  matchCase_ = MakeCheckBox(this, "findMatchCase", QStringLiteral("Учитывать регистр"));
-  wholeWord_ = MakeCheckBox(this, "findWholeWord", QStringLiteral("Слово целиком"));
-  regex_ = MakeCheckBox(this, "findRegex", QStringLiteral("Регулярное выражение"));
-  allMatches_ = MakeToolButton(this, "findAllMatches", QStringLiteral("Все совпадения"));
+  // The options and the pane's toggle go together: beside the field when the bar is wide
+  // enough, else on a second row.
+  options_ = new QWidget(this);
+  matchCase_ = MakeCheckBox(options_, "findMatchCase", QStringLiteral("Учитывать регистр"));
+  wholeWord_ = MakeCheckBox(options_, "findWholeWord", QStringLiteral("Слово целиком"));
+  regex_ = MakeCheckBox(options_, "findRegex", QStringLiteral("Регулярное выражение"));
+  allMatches_ = MakeToolButton(options_, "findAllMatches", QStringLiteral("Все совпадения"));
   allMatches_->setCheckable(true);
+  auto* optionsRow = new QHBoxLayout(options_);
+  optionsRow->setContentsMargins(0, 0, 0, 0);
+  optionsRow->setSpacing(kSpacing);
+  for (QWidget* w : std::initializer_list<QWidget*>{matchCase_, wholeWord_, regex_, allMatches_})
+    optionsRow->addWidget(w);
   count_ = new QLabel(this);
   count_->setObjectName(QStringLiteral("findCount"));
   count_->setTextFormat(Qt::PlainText);
+  // Room for the longest count, so that the bar does not shift as the numbers change.
+  count_->setMinimumWidth(count_->fontMetrics().horizontalAdvance(QStringLiteral("8 888 888 из 8 888 888")));
   message_ = new QLabel(this);
   message_->setObjectName(QStringLiteral("findMessage"));
   message_->setTextFormat(Qt::PlainText);
+  message_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   close_ = new QToolButton(this);
   close_->setObjectName(QStringLiteral("findClose"));
   close_->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
   close_->setAutoRaise(true);
 
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(0, 2, 0, 2);
-  row->setSpacing(6);
-  row->addWidget(field_, 2);
-  row->addWidget(previous_);
-  row->addWidget(next_);
-  row->addWidget(matchCase_);
-  row->addWidget(wholeWord_);
-  row->addWidget(regex_);
-  row->addWidget(allMatches_);
-  row->addWidget(count_, 1);
-  row->addWidget(message_, 1);
-  row->addWidget(close_);
+  auto* rows = new QVBoxLayout(this);
+  rows->setContentsMargins(0, kMargin, 0, kMargin);
+  rows->setSpacing(kSpacing);
+  firstRow_ = new QHBoxLayout;
+  firstRow_->setSpacing(kSpacing);
+  firstRow_->addWidget(field_, 2);
+  firstRow_->addWidget(previous_);
+  firstRow_->addWidget(next_);
+  firstRow_->addWidget(options_);
+  firstRow_->addWidget(count_);
+  firstRow_->addWidget(message_, 1);
+  firstRow_->addWidget(close_);
+  secondRow_ = new QHBoxLayout;
+  secondRow_->setSpacing(kSpacing);
+  secondRow_->addStretch(1);
+  rows->addLayout(firstRow_);
+  rows->addLayout(secondRow_);
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
   // The window carries these, so that F3 and Escape work from the view and the pane as well.
   nextAction_ = new QAction(QStringLiteral("Далее"), this);
@@ -135,6 +160,48 @@ FindBar::FindBar(RichTextView* view, MatchListView* pane, QWidget* parent)
 }
 
 FindBar::~FindBar() { stopSearch(); }
+
+bool FindBar::fitsOneRow(int width) const {
+  const int needed = field_->minimumWidth() + previous_->sizeHint().width() + next_->sizeHint().width() +
+                     options_->sizeHint().width() + count_->minimumWidth() +
+                     message_->fontMetrics().horizontalAdvance(WrappedToStart()) + kSpacing +
+                     close_->sizeHint().width() + 6 * kSpacing;
+  return width >= needed;
+}
+
+int FindBar::rowHeight() const {
+  int height = 0;
+  for (const QWidget* w : std::initializer_list<const QWidget*>{field_, previous_, options_, count_, close_})
+    height = std::max(height, w->sizeHint().height());
+  return height;
+}
+
+bool FindBar::hasHeightForWidth() const { return true; }
+
+int FindBar::heightForWidth(int width) const {
+  const int rows = fitsOneRow(width) ? 1 : 2;
+  return 2 * kMargin + rows * rowHeight() + (rows - 1) * kSpacing;
+}
+
+QSize FindBar::sizeHint() const {
+  const QSize hint = QWidget::sizeHint();
+  return {hint.width(), heightForWidth(width() > 0 ? width() : hint.width())};
+}
+
+void FindBar::resizeEvent(QResizeEvent* event) {
+  // The options take the second row when the first has no room for them.
+  const bool oneRow = fitsOneRow(event->size().width());
+  if (oneRow != (firstRow_->indexOf(options_) >= 0)) {
+    if (oneRow) {
+      secondRow_->removeWidget(options_);
+      firstRow_->insertWidget(3, options_);
+    } else {
+      firstRow_->removeWidget(options_);
+      secondRow_->insertWidget(0, options_);
+    }
+  }
+  QWidget::resizeEvent(event);
+}
 
 QWidget* FindBar::firstInTabOrder() const { return field_; }
 QWidget* FindBar::lastInTabOrder() const { return close_; }
@@ -382,19 +449,19 @@ void FindBar::step(int direction) {
     const std::size_t after = matches_->firstFrom(from == to ? from : to);
     const std::size_t before = matches_->firstFrom(from);
     if (direction > 0) {
-      if (after == n) showMessage(QStringLiteral("Поиск продолжен с начала"));
+      if (after == n) showMessage(WrappedToStart());
       current_ = after % n;
     } else {
-      if (before == 0) showMessage(QStringLiteral("Поиск продолжен с конца"));
+      if (before == 0) showMessage(WrappedToEnd());
       current_ = (before + n - 1) % n;
     }
   } else if (current_ == view::FoundMatches::kNone) {
     current_ = direction > 0 ? 0 : n - 1;
   } else if (direction > 0) {
-    if (current_ + 1 == n) showMessage(QStringLiteral("Поиск продолжен с начала"));
+    if (current_ + 1 == n) showMessage(WrappedToStart());
     current_ = (current_ + 1) % n;
   } else {
-    if (current_ == 0) showMessage(QStringLiteral("Поиск продолжен с конца"));
+    if (current_ == 0) showMessage(WrappedToEnd());
     current_ = (current_ + n - 1) % n;
   }
   selectMatch((*matches_)[current_]);

@@ -18,6 +18,7 @@
 
 class QAction;
 class QCheckBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QToolButton;
@@ -71,6 +72,11 @@ class FindBar : public QWidget {
   // True while a search has been asked for and has not delivered all its matches.
   bool searching() const;
 
+  // One row when the bar is wide enough for everything, else two: the options go below.
+  bool hasHeightForWidth() const override;
+  int heightForWidth(int width) const override;
+  QSize sizeHint() const override;
+
   // Numbers as Russian writes them: thousands grouped with a space ("1 245").
   static QString GroupedNumber(std::size_t n);
 
@@ -110,12 +116,18 @@ class FindBar : public QWidget {
   void showParagraph(std::size_t paragraph);
   search::FindOptions options() const;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  bool fitsOneRow(int width) const;
+  int rowHeight() const;
 
   QPointer<RichTextView> view_;
   QPointer<MatchListView> pane_;
   QLineEdit* field_ = nullptr;
   QToolButton* previous_ = nullptr;
   QToolButton* next_ = nullptr;
+  QWidget* options_ = nullptr;  // the three options and the pane's toggle
+  QHBoxLayout* firstRow_ = nullptr;
+  QHBoxLayout* secondRow_ = nullptr;
   QCheckBox* matchCase_ = nullptr;
   QCheckBox* wholeWord_ = nullptr;
   QCheckBox* regex_ = nullptr;

@@ -272,9 +272,17 @@ MainWindowGeometry MainWindow::controlGeometry() const {
 void MainWindow::layOut() {
   const QSize outer = frameGeometry().size();
   laidOutFor_ = outer;
-  const float findBarHeight = findBar_ && findBar_->isOpen() ? PxToTwips(findBar_->sizeHint().height()) : 0.0f;
-  const MainWindowLayout layout = LayoutMainWindow(PxToTwips(outer.width()), PxToTwips(outer.height()),
-                                                   controlGeometry(), RoundToPixel, findBarHeight);
+  const auto layoutFor = [&](float findBarHeight) {
+    return LayoutMainWindow(PxToTwips(outer.width()), PxToTwips(outer.height()), controlGeometry(), RoundToPixel,
+                            findBarHeight);
+  };
+  MainWindowLayout layout = layoutFor(0.0f);
+  float findBarHeight = 0.0f;
+  if (findBar_ && findBar_->isOpen()) {
+    // The bar is as wide as the view; at that width it needs one row or two.
+    findBarHeight = PxToTwips(findBar_->heightForWidth(TwipsToPx(layout.geometry.view.width)));
+    layout = layoutFor(findBarHeight);
+  }
   place(layout.geometry);
   if (findBarHeight > 0) findBar_->setGeometry(PxRect(layout.findBar));
 }
