@@ -173,6 +173,10 @@ TEST_F(FindBarTest, TypingFindsAndCountsWithTheOptions) {
   }
   search(QString());
   EXPECT_EQ(bar()->countText(), QString()) << "an empty field counts nothing";
+  // The first match is the first from the place last clicked.
+  view()->setSelection({1, 2}, {1, 2});
+  search(QStringLiteral("волк"));
+  EXPECT_EQ(bar()->countText(), QStringLiteral("2 из 4"));
 
   // Thousands are grouped as Russian writes them; a new document is searched again.
   QString many;

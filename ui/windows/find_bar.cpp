@@ -286,9 +286,11 @@ void FindBar::startSearch() {
   auto cancel = std::make_shared<std::atomic<bool>>(false);
   cancel_ = cancel;
   // The first match from where the reader is: the selection (a match keeps its place while the
-  // text grows), else the top of the view.
-  const rtf::TextPos from =
-      view_->hasSelection() ? view_->selectionStart() : rtf::TextPos{view_->firstVisibleParagraph(), 0};
+  // text grows) or the place last clicked while it shows, else the top of the view.
+  rtf::TextPos from = view_->selectionStart();
+  if (!view_->hasSelection() &&
+      (from.paragraph < view_->firstVisibleParagraph() || from.paragraph > view_->lastVisibleParagraph()))
+    from = {view_->firstVisibleParagraph(), 0};
   Job job{.cancel = cancel,
           .document = &view_->document(),
           .from = from,
