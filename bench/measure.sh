@@ -13,6 +13,8 @@ echo "== ravenlog-convert, whole process"
 "$here/measure_convert.sh" "$build"
 echo "== ravenlog-convert, a huge colour file"
 "$here/measure_colour_file.sh" "$build"
+echo "== ravenlog-find beside grep, whole process, and the matcher in memory"
+"$here/measure_search.sh" "$build"
 
 "$bin/ravenlog-genlog" 1000000 > "$work/log.doc"
 "$bin/ravenlog-convert" "$work/log.doc" > "$work/log.rtf"

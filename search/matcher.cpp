@@ -1,15 +1,16 @@
 #include "search/matcher.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstring>
+#include <limits>
+#include <memory>
 #include <re2/filtered_re2.h>
 #include <re2/re2.h>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#include <utility>
 
 #include "common/parallel.h"
 #include "common/utf8.h"
@@ -42,7 +43,6 @@ class JudgeRef {
 
 // One worker's memory, reused from paragraph to paragraph.
 struct Scratch {
-  FoldedText folded;
   std::unique_ptr<re2::RE2> regex;  // a worker's own copy: RE2 serialises its cache between threads
   std::unique_ptr<re2::RE2> batchRegex;
   std::string batch;                       // paragraphs joined by "\n"
@@ -56,24 +56,28 @@ std::size_t NextCharStart(std::string_view text, std::size_t at) {
   return at;
 }
 
+// How common a byte is in a log's UTF-8, roughly: Cyrillic lead bytes and spaces most, the
+// commonest letters next. A search looks for its pattern's least common byte.
+int ByteRank(unsigned char b) {
+  if (b == 0xD0 || b == 0xD1 || b == ' ') return 9;
+  if (b == 0xB0 || b == 0xB5 || b == 0xB8 || b == 0xBE || b == 0xBD || b == 0x82 || b == 0x81 || b == 0x80 ||
+      b == 0xBB || b == 0xB2 || b == 0xBA)
+    return 6;
+  if (b >= 'a' && b <= 'z') return 5;
+  if (b < 0x80) return 3;
+  if (b < 0xC0) return 4;
+  return 2;
+}
+
 // Finds a byte string: memchr for its rarest byte, then a comparison.
 class BytesFinder {
  public:
   explicit BytesFinder(std::string needle) : needle_(std::move(needle)) {
-    // A guess at how common each byte is in a log's UTF-8: Cyrillic lead bytes and spaces most,
-    // ASCII letters and the commonest Cyrillic second bytes next.
-    auto rank = [](unsigned char b) {
-      if (b == 0xD0 || b == 0xD1 || b == ' ') return 9;
-      if (b == 0xB0 || b == 0xB5 || b == 0xB8 || b == 0xBE || b == 0xBD || b == 0x82 || b == 0x81 || b == 0x80)
-        return 6;
-      if (b >= 'a' && b <= 'z') return 5;
-      if (b < 0x80) return 3;
-      if (b < 0xC0) return 4;
-      return 2;
-    };
     for (std::size_t i = 1; i < needle_.size(); ++i) {
-      if (rank(static_cast<unsigned char>(needle_[i])) < rank(static_cast<unsigned char>(needle_[rare_])))
+      if (ByteRank(static_cast<unsigned char>(needle_[i])) <
+          ByteRank(static_cast<unsigned char>(needle_[rare_]))) {
         rare_ = i;
+      }
     }
   }
 
@@ -102,19 +106,6 @@ class BytesFinder {
   std::size_t rare_ = 0;
 };
 
-// How common a byte is in a log's UTF-8, roughly: Cyrillic lead bytes and spaces most, the
-// commonest letters next. A search looks for its pattern's least common byte.
-int ByteRank(unsigned char b) {
-  if (b == 0xD0 || b == 0xD1 || b == ' ') return 9;
-  if (b == 0xB0 || b == 0xB5 || b == 0xB8 || b == 0xBE || b == 0xBD || b == 0x82 || b == 0x81 || b == 0x80 ||
-      b == 0xBB || b == 0xB2 || b == 0xBA)
-    return 6;
-  if (b >= 'a' && b <= 'z') return 5;
-  if (b < 0x80) return 3;
-  if (b < 0xC0) return 4;
-  return 2;
-}
-
 // The first byte in [p, end) equal to one of bytes[0..3], or end.
 const unsigned char* FindAnyOf(const unsigned char* p, const unsigned char* end, const unsigned char (&bytes)[4]) {
 #if defined(__SSE2__)
@@ -138,13 +129,13 @@ const unsigned char* FindAnyOf(const unsigned char* p, const unsigned char* end,
 // Finds a folded pattern in text that is not folded: looks for the last byte of one of the
 // pattern's characters in all its forms ("з" and "З": 0xB7 and 0x97), then compares character
 // by character, folding the text as it goes. Returns false from make() when no character of the
-// pattern suits (more than four forms), and the caller folds the whole text instead.
+// pattern suits: no character has more than four forms (Unicode 14), so that is never.
 class FoldFinder {
  public:
   bool make(const std::string& foldedPattern) {
     for (std::size_t i = 0; i < foldedPattern.size();) chars_.push_back(NextUtf8(foldedPattern, i));
     std::size_t prefix = 0;  // bytes of the characters before i, the same in every form
-    int bestCost = INT32_MAX;
+    int bestCost = std::numeric_limits<int>::max();
     for (std::size_t i = 0; i < chars_.size(); ++i) {
       std::vector<Anchor> anchors;
       int cost = 0;
@@ -170,10 +161,7 @@ class FoldFinder {
     if (anchors_.empty()) return false;
     minBack_ = SIZE_MAX;
     for (std::size_t k = 0; k < 4; ++k) bytes_[k] = anchors_[k % anchors_.size()].byte;
-    for (const Anchor& a : anchors_) {
-      minBack_ = std::min(minBack_, a.back);
-      maxBack_ = std::max(maxBack_, a.back);
-    }
+    for (const Anchor& a : anchors_) minBack_ = std::min(minBack_, a.back);
     return true;
   }
 
@@ -182,18 +170,10 @@ class FoldFinder {
     const auto* const base = reinterpret_cast<const unsigned char*>(text.data());
     const unsigned char* const stop = base + text.size();
     const unsigned char* p = base + std::min(text.size(), from + minBack_);
-    while ((p = FindAnyOf(p, stop, bytes_)) != stop) {
-      if (candidate(text, p - base, from, begin, end)) {
-        // An anchor with a longer way back, a byte or three on, may begin earlier.
-        const std::size_t last =
-            std::min(text.size(), static_cast<std::size_t>(p - base) + (maxBack_ - minBack_) + 1);
-        for (std::size_t q = static_cast<std::size_t>(p - base) + 1; q < last; ++q) {
-          std::size_t b2 = 0, e2 = 0;
-          if (candidate(text, static_cast<std::ptrdiff_t>(q), from, b2, e2) && b2 < begin) begin = b2, end = e2;
-        }
-        return true;
-      }
-      ++p;
+    // Hits come in order, and so do the matches they give: in valid UTF-8 the anchor character
+    // of a match that begins earlier ends earlier.
+    for (; (p = FindAnyOf(p, stop, bytes_)) != stop; ++p) {
+      if (candidate(text, static_cast<std::size_t>(p - base), from, begin, end)) return true;
     }
     return false;
   }
@@ -206,13 +186,13 @@ class FoldFinder {
   };
 
   // The earliest match that the anchor byte at `at` can end up in, begun at or after from.
-  bool candidate(std::string_view text, std::ptrdiff_t at, std::size_t from, std::size_t& begin,
+  bool candidate(std::string_view text, std::size_t at, std::size_t from, std::size_t& begin,
                  std::size_t& end) const {
-    const auto byte = static_cast<unsigned char>(text[static_cast<std::size_t>(at)]);
+    const auto byte = static_cast<unsigned char>(text[at]);
     bool found = false;
     for (const Anchor& a : anchors_) {
-      if (a.byte != byte || static_cast<std::size_t>(at) < a.back) continue;
-      const std::size_t start = static_cast<std::size_t>(at) - a.back;
+      if (a.byte != byte || at < a.back) continue;
+      const std::size_t start = at - a.back;
       std::size_t stop = 0;
       if (start >= from && (!found || start < begin) && matchesAt(text, start, stop)) {
         found = true;
@@ -239,7 +219,6 @@ class FoldFinder {
   std::vector<Anchor> anchors_;
   unsigned char bytes_[4] = {};
   std::size_t minBack_ = 0;
-  std::size_t maxBack_ = 0;
 };
 
 }  // namespace
@@ -283,22 +262,20 @@ class NothingEngine final : public detail::Engine {
   void scan(std::string_view, Scratch&, JudgeRef) const override {}
 };
 
-// Plain text: the pattern's bytes in the text, or its folding in the folded text.
+// Plain text: the pattern's bytes, or with case ignored the text's characters that fold to the
+// pattern's folding.
 class PlainEngine final : public detail::Engine {
  public:
   PlainEngine(std::string pattern, FindOptions options, std::string needle)
       : Engine(std::move(pattern), options), finder_(needle) {
-    if (!options.matchCase) onTheFly_ = foldFinder_.make(needle);
+    if (!options.matchCase) folding_ = foldFinder_.make(needle);
   }
 
-  void scan(std::string_view text, Scratch& scratch, JudgeRef judge) const override {
-    if (options().matchCase) {
-      scanBytes(text, nullptr, judge);
-    } else if (onTheFly_) {
+  void scan(std::string_view text, Scratch&, JudgeRef judge) const override {
+    if (folding_) {
       scanFolding(text, judge);
     } else {
-      FoldText(text, scratch.folded);
-      scanBytes(scratch.folded.text, &scratch.folded, judge);
+      scanBytes(text, judge);
     }
   }
 
@@ -314,14 +291,12 @@ class PlainEngine final : public detail::Engine {
     }
   }
 
-  void scanBytes(std::string_view hay, const FoldedText* folded, JudgeRef judge) const {
+  void scanBytes(std::string_view hay, JudgeRef judge) const {
     const std::size_t n = finder_.size();
     for (std::size_t pos = 0;;) {
       const std::size_t at = finder_.find(hay, pos);
       if (at == std::string_view::npos) return;
-      const std::size_t begin = folded ? folded->originalOffset(at) : at;
-      const std::size_t end = folded ? folded->originalOffset(at + n) : at + n;
-      switch (judge(begin, end)) {
+      switch (judge(at, at + n)) {
         case Verdict::take: pos = at + n; break;
         case Verdict::reject:
           pos = at + 1;  // the needle starts a character: no match begins inside one
@@ -333,7 +308,7 @@ class PlainEngine final : public detail::Engine {
 
   BytesFinder finder_;
   FoldFinder foldFinder_;
-  bool onTheFly_ = false;
+  bool folding_ = false;
 };
 
 RE2::Options RegexOptions(const FindOptions& options) {
@@ -344,6 +319,8 @@ RE2::Options RegexOptions(const FindOptions& options) {
   // Bounds the memory of the compiled program and of the DFA's cache; past it RE2 goes on in
   // linear time with less memory, or refuses a pattern too large with a reason.
   o.set_max_mem(32 << 20);
+  // A paragraph holds no line break; and the paragraphs of a batch are joined by one.
+  o.set_never_nl(true);
   // Whole words: of the matches that start at one place the longest, so that "зол|золото"
   // finds the word "золото".
   o.set_longest_match(options.wholeWord);
@@ -406,9 +383,7 @@ class RegexEngine final : public detail::Engine {
       hasRequired_ = required_.make(required);
     }
     if (!hasRequired_ && BatchSafe(this->pattern())) {
-      RE2::Options batchOptions = regex_->options();
-      batchOptions.set_never_nl(true);  // no match across a paragraph's end
-      batch_ = std::make_unique<re2::RE2>("(?m)" + rewritten_, batchOptions);
+      batch_ = std::make_unique<re2::RE2>("(?m)" + rewritten_, regex_->options());
       if (!batch_->ok()) batch_.reset();
     }
   }

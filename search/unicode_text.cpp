@@ -81,60 +81,6 @@ bool AtWordEdges(std::string_view text, std::size_t begin, std::size_t end) {
   return true;
 }
 
-void FoldText(std::string_view text, FoldedText& out) {
-  const DirectTables& direct = Direct();
-  out.origin.clear();
-  // A folding can grow a character by half (U+023A, two bytes, to U+2C65, three).
-  out.text.resize(text.size() + text.size() / 2 + 4);
-  char* const base = out.text.data();
-  char* o = base;
-  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-  const std::size_t n = text.size();
-  bool mapped = false;
-  std::size_t i = 0;
-  while (i < n) {
-    const unsigned char b = s[i];
-    if (b < 0x80) {
-      if (mapped) out.origin.push_back(static_cast<std::uint32_t>(i));
-      *o++ = static_cast<char>(b >= 'A' && b <= 'Z' ? b + 32 : b);
-      ++i;
-      continue;
-    }
-    if (b >= 0xC2 && b <= 0xDF && i + 1 < n && (s[i + 1] & 0xC0) == 0x80) {
-      const char32_t c = (char32_t(b & 0x1F) << 6) | (s[i + 1] & 0x3F);
-      const char32_t f = direct.searchFold[c];
-      if (f >= 0x80) {  // still two bytes
-        if (mapped) out.origin.insert(out.origin.end(), 2, static_cast<std::uint32_t>(i));
-        *o++ = static_cast<char>(0xC0 | (f >> 6));
-        *o++ = static_cast<char>(0x80 | (f & 0x3F));
-        i += 2;
-        continue;
-      }
-    }
-    std::size_t next = i;
-    const char32_t c = NextUtf8(text, next);
-    int written;
-    if (next - i == 1) {          // only ASCII, handled above, and bytes that are no UTF-8 take one byte
-      *o = static_cast<char>(b);  // no UTF-8: kept as it is
-      written = 1;
-    } else {
-      written = EncodeUtf8(SearchFold(c), o);
-    }
-    if (!mapped && written != static_cast<int>(next - i)) {
-      mapped = true;
-      const std::size_t before = static_cast<std::size_t>(o - base);
-      out.origin.resize(before);
-      for (std::size_t k = 0; k < before; ++k) out.origin[k] = static_cast<std::uint32_t>(k);
-    }
-    if (mapped)
-      out.origin.insert(out.origin.end(), static_cast<std::size_t>(written), static_cast<std::uint32_t>(i));
-    o += written;
-    i = next;
-  }
-  out.text.resize(static_cast<std::size_t>(o - base));
-  if (mapped) out.origin.push_back(static_cast<std::uint32_t>(n));
-}
-
 std::string FoldPattern(std::string_view pattern) {
   std::string out;
   out.reserve(pattern.size());

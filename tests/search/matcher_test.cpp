@@ -38,9 +38,24 @@ std::string Marked(std::string_view text, const std::vector<Match>& matches) {
   return out.append(text.substr(at));
 }
 
+// The matches of one text, as findInText gives them; a document of that text twice must give the
+// same in both paragraphs.
 std::string Find(std::string_view pattern, FindOptions options, std::string_view text) {
+  const Matcher matcher = Compile(pattern, options);
   std::vector<Match> matches;
-  Compile(pattern, options).findInText(text, 0, matches);
+  matcher.findInText(text, 0, matches);
+  rtf::DocumentBuilder builder;
+  std::vector<Match> twice = matches;
+  for (int p = 0; p < 2; ++p) {
+    builder.append(text, 0);
+    builder.endParagraph();
+    if (p == 1) {
+      for (const Match& m : matches) twice.push_back({1, m.begin, m.end});
+    }
+  }
+  std::vector<Match> inDocument;
+  matcher.findAll(builder.finish(), inDocument);
+  EXPECT_EQ(inDocument, twice) << pattern << " in " << text;
   return Marked(text, matches);
 }
 
@@ -96,6 +111,13 @@ TEST(Matcher, Cases) {
       {"^Файл", kRegex, "Файл: Файл", "[Файл]: Файл"},
       {"зол|золото", kRegexWord, "золото зол", "[золото] [зол]"},
       {"\\d+", kRegexWord, "12 x3 45", "[12] x3 [45]"},
+      // expressions with and without a text every match holds, and with assertions
+      {"ёлк\\w", kRegex, "ЕЛКИ ёлка", "[ЕЛКИ] [ёлка]"},
+      {"кольц(о|а)|серебр", kRegex, "Кольца, серебро", "[Кольца], [серебр]о"},
+      {"а$", kRegex, "а а", "а [а]"},
+      {"\\Aзол", kRegex, "зол зол", "[зол] зол"},
+      {"(?-m)^з", kRegex, "зз", "[з]з"},
+      {"a\\sb", kRegex, "a b", "[a b]"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Find(c.pattern, c.options, c.text), c.marked) << c.pattern << " in " << c.text;

@@ -1,0 +1,102 @@
+// The matcher on an arbitrary pattern and text with every combination of options: it must not
+// crash, its matches must lie inside their paragraphs on character boundaries, in order and
+// apart, and every way of asking (all matches, one paragraph, the count) must agree. A plain
+// pattern must find what the same pattern quoted as an expression finds.
+// Input: one byte of options (bit 0 case, 1 whole words, 2 expression), the pattern, a NUL, then
+// the text; "\n" separates paragraphs and every 5th byte of a paragraph starts a new style run.
+#include <cstddef>
+#include <cstdint>
+#include <re2/re2.h>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/utf8.h"
+#include "rtf/document.h"
+#include "search/matcher.h"
+#include "search/unicode_text.h"
+
+namespace {
+
+using namespace ravenlog;
+
+// Paragraph texts hold valid UTF-8 and no line breaks, as the reader makes them.
+std::string Valid(std::string_view bytes) {
+  std::string out;
+  for (std::size_t i = 0; i < bytes.size();) AppendUtf8(out, NextUtf8(bytes, i));
+  return out;
+}
+
+bool OnBoundary(std::string_view text, std::size_t at) {
+  return at == text.size() || (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80;
+}
+
+std::vector<search::Match> All(const search::Matcher& matcher, const rtf::Document& doc) {
+  std::vector<search::Match> out;
+  matcher.findAll(doc, out);
+  return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 1) return 0;
+  const search::FindOptions options{
+      .matchCase = (data[0] & 1) != 0, .wholeWord = (data[0] & 2) != 0, .regex = (data[0] & 4) != 0};
+  const std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
+  const std::size_t nul = rest.find('\0');
+  const std::string_view pattern = rest.substr(0, nul);
+  const std::string_view text = nul == std::string_view::npos ? std::string_view() : rest.substr(nul + 1);
+
+  rtf::DocumentBuilder builder;
+  rtf::CharStyle bold;
+  bold.bold = true;
+  const rtf::StyleId styles[2] = {0, builder.intern(bold)};
+  std::size_t from = 0;
+  while (from <= text.size()) {
+    const std::size_t end = std::min(text.find('\n', from), text.size());
+    const std::string paragraph = Valid(text.substr(from, end - from));
+    std::size_t style = 0;
+    for (std::size_t at = 0; at < paragraph.size(); at += 5)
+      builder.append(paragraph.substr(at, 5), styles[style ^= 1]);
+    builder.endParagraph();
+    from = end + 1;
+  }
+  const rtf::Document doc = builder.finish();
+
+  const search::CompileResult compiled = search::CompileMatcher(pattern, options);
+  if (!compiled.matcher) {
+    if (!options.regex || compiled.error.empty()) __builtin_trap();
+    return 0;
+  }
+  const search::Matcher& matcher = *compiled.matcher;
+  const std::vector<search::Match> all = All(matcher, doc);
+  std::size_t paragraphs = 0;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    const search::Match& m = all[i];
+    if (m.paragraph >= doc.paragraphCount()) __builtin_trap();
+    const std::string_view p = search::SearchedText(doc, m.paragraph);
+    if (m.begin >= m.end || m.end > p.size() || !OnBoundary(p, m.begin) || !OnBoundary(p, m.end)) __builtin_trap();
+    if (options.wholeWord && !search::AtWordEdges(p, m.begin, m.end)) __builtin_trap();
+    if (options.matchCase && !options.regex && p.substr(m.begin, m.end - m.begin) != Valid(pattern))
+      __builtin_trap();
+    if (i > 0 && all[i - 1].paragraph == m.paragraph && all[i - 1].end > m.begin) __builtin_trap();
+    if (i > 0 && all[i - 1].paragraph > m.paragraph) __builtin_trap();
+    if (i == 0 || all[i - 1].paragraph != m.paragraph) ++paragraphs;
+  }
+  if (matcher.countParagraphs(doc).paragraphs != paragraphs) __builtin_trap();
+  std::vector<search::Match> oneByOne;
+  for (std::size_t p = 0; p < doc.paragraphCount(); ++p) {
+    matcher.findInText(search::SearchedText(doc, p), static_cast<std::uint32_t>(p), oneByOne);
+  }
+  if (oneByOne != all) __builtin_trap();
+
+  if (!options.regex && !pattern.empty()) {
+    const std::string valid = Valid(pattern);
+    search::FindOptions quoted = options;
+    quoted.regex = true;
+    const search::CompileResult asRegex = search::CompileMatcher(RE2::QuoteMeta(valid), quoted);
+    if (asRegex.matcher && All(*asRegex.matcher, doc) != all) __builtin_trap();
+  }
+  return 0;
+}
