@@ -247,6 +247,8 @@ void MainWindow::showMatchPane(bool shown) {
     splitter_->show();
     // Two thirds for the log, a third for the lines.
     splitter_->setSizes({area.height() * 2 / 3, area.height() - area.height() * 2 / 3});
+    setTabOrder(view_, matchList_);
+    setTabOrder(matchList_, findBar_->firstInTabOrder());
   } else {
     matchList_->hide();
     matchList_->setParent(this);
