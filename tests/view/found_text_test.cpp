@@ -144,17 +144,17 @@ TEST_F(FoundTextViewTest, ProgramSelectionAndScrollingIntoView) {
       {"far above: likewise", 8000, 5000, 5000 - third},
       {"already showing: no move", 100, 103, 100},
       {"the line below the last: the least scroll", 100, 100 + shown + 1, 101},
+      {"the line above the first: likewise", 100, 99, 99},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     scrollTo(c.first);
     ASSERT_NEAR(static_cast<double>(view.firstVisibleParagraph()), static_cast<double>(c.first), 1.0);
-    const std::size_t before = view.firstVisibleParagraph();
     view.ensureVisible({c.target, 3});
     EXPECT_LE(view.firstVisibleParagraph(), c.target);
     EXPECT_GE(view.lastVisibleParagraph(), c.target);
     if (c.first == 100) {
-      EXPECT_EQ(view.firstVisibleParagraph(), before + (c.target > 103 ? 1 : 0));
+      EXPECT_EQ(static_cast<double>(view.firstVisibleParagraph()), c.expectFirst);
     } else {
       EXPECT_NEAR(static_cast<double>(view.firstVisibleParagraph()), c.expectFirst, 1.0);
     }

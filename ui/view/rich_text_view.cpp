@@ -373,15 +373,15 @@ void RichTextView::ensureVisible(rtf::TextPos pos) {
   if (!showing) return;
   const std::size_t segment = layouts.segments().indexOf(pos);
   const int height = viewport()->height();
+  view::SegmentLayout& l = layouts.layoutOf(segment);
+  const view::ScrollPos line{segment, static_cast<int>(l.layout.lineAt(l.lineOf(l.unitOf(pos.offset))).y())};
   // Within a screen of the viewport the least scroll keeps the reader's place; farther off, a
   // third of the way down leaves context above.
-  if (view::SegmentY(layouts, d.window(), segment)) {
+  if (line >= layouts.moveBy(d.top, -height) && line < layouts.moveBy(d.top, 2LL * height)) {
     d.setTop(*showing);
     return;
   }
-  view::SegmentLayout& l = layouts.layoutOf(segment);
-  const int lineY = static_cast<int>(l.layout.lineAt(l.lineOf(l.unitOf(pos.offset))).y());
-  d.setTop(layouts.moveBy({segment, 0}, lineY - height / 3));
+  d.setTop(layouts.moveBy({segment, 0}, line.offset - height / 3));
 }
 
 void RichTextView::setHighlights(HighlightSource source) {
