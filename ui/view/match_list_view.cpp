@@ -324,7 +324,10 @@ void MatchListView::mousePressEvent(QMouseEvent* event) {
     QAbstractScrollArea::mousePressEvent(event);
     return;
   }
-  const std::size_t row = d_->rowAt(event->position().toPoint());
+  const QPoint point = event->position().toPoint();
+  // Below the last row there is nothing to click.
+  if (d_->top + static_cast<std::size_t>(point.y() / std::max(1, d_->rowHeight)) >= d_->count()) return;
+  const std::size_t row = d_->rowAt(point);
   d_->moveCurrent(row, event->modifiers() & Qt::ShiftModifier);
   emit paragraphActivated(paragraphOfRow(row));
 }

@@ -509,9 +509,12 @@ void FindBar::updateCount() {
 }
 
 void FindBar::setFieldState(bool bad) {
-  // A pale red field says "nothing" at a glance, as browsers do.
-  QPalette palette = field_->parentWidget()->palette();
-  if (bad) palette.setColor(QPalette::Base, QColor(0xFF, 0xE4, 0xE4));
+  // A pale red field says "nothing" at a glance, as browsers do; else the field follows the window.
+  QPalette palette;
+  if (bad) {
+    palette = this->palette();
+    palette.setColor(QPalette::Base, QColor(0xFF, 0xE4, 0xE4));
+  }
   field_->setPalette(palette);
 }
 
