@@ -89,6 +89,12 @@ void BM_FindAll(benchmark::State& state) {
   SetCounters(state, found);
 }
 
+// What each keystroke in the find bar costs before the search starts.
+void BM_Compile(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(Compile(kPatterns[state.range(0)], kOptions[state.range(1)]));
+}
+BENCHMARK(BM_Compile)->Args({0, 0})->Args({2, 3})->Args({3, 3})->Unit(benchmark::kMicrosecond);
+
 void Arguments(benchmark::internal::Benchmark* b) {
   b->ArgNames({"pattern", "options", "one_thread"});
   for (const int threads : {0, 1}) {

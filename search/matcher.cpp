@@ -633,6 +633,11 @@ SearchEnd Matcher::findAll(const rtf::Document& document, std::vector<Match>& ou
   if (engine_->matchesNothing() || range.first == range.end) return SearchEnd::complete;
   if (scope.maxMatches == 0) return SearchEnd::limitReached;
   std::vector<PieceResult> results = SearchRange(*engine_, document, range, scope, false, scope.maxMatches);
+  std::size_t total = 0;
+  for (const PieceResult& piece : results) total += piece.matches.size();
+  // Exactly what is found, no spare room: the pane keeps them. A vector that already holds
+  // matches grows as vectors do, so that adding range after range stays linear.
+  if (out.empty()) out.reserve(std::min(total, scope.maxMatches));
   std::size_t room = scope.maxMatches;
   for (PieceResult& piece : results) {
     const std::size_t taken = std::min(room, piece.matches.size());

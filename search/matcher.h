@@ -13,8 +13,9 @@
 //   overlap, and are never empty: the empty pattern, and an expression's empty matches, match
 //   nothing.
 // - In a regular expression "\w" means a word character as above, not only ASCII ones, and
-//   "\W" outside a class its opposite; "\b" stays RE2's (ASCII) one. Matching takes time linear
-//   in the text, whatever the pattern.
+//   "\W" outside a class its opposite; "\b" stays RE2's (ASCII) one. With wholeWord an
+//   expression takes the longest match at a place ("зол|золото" finds the word "золото").
+//   Matching takes time linear in the text, whatever the pattern.
 //
 // A Matcher is cheap to copy and immutable: any number of threads may search with one Matcher,
 // on one const Document, at the same time.

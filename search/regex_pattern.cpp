@@ -6,8 +6,9 @@ namespace ravenlog::search {
 
 namespace {
 
-// Letters, combining marks, decimal digits and "_", as IsWordChar has them.
-constexpr std::string_view kWordItems = "\\p{L}\\p{M}\\p{Nd}_";
+// Letters, combining marks, decimal digits and "_", as IsWordChar has them. It ends in a class
+// escape as "\w" does, so that a "-" after it means in a class what it meant after "\w".
+constexpr std::string_view kWordItems = "_\\p{L}\\p{M}\\p{Nd}";
 constexpr std::string_view kAllE = "ЕЁеё";
 
 bool IsE(char32_t c) { return c == 0x0415 || c == 0x0401 || c == 0x0435 || c == 0x0451; }
@@ -61,7 +62,7 @@ class Rewriter {
     if (i_ < in_.size() && in_[i_] == ']') out_ += in_[i_++];  // a "]" first is a member
   }
 
-  // A character as it was written (text), or, when written as an escape, only its code point.
+  // A character written as itself: its code point and its bytes in the pattern.
   void literal(char32_t cp, std::string_view text) {
     if (inClass_) {
       // A range low-high, both written as plain characters.
