@@ -1,6 +1,6 @@
 // The find bar on a converted log: from the end of the typing pause to the first match selected
 // and painted, to all matches counted, one step to the next match, and opening the pane of all
-// matching lines; the matches' memory as held, and how much the process grew in the search.
+// matching lines; the matches' memory.
 //
 //   ravenlog-bench-find RTF [--runs N] [--every TEXT] [--screenshot PNG] [--size WIDTHxHEIGHT]
 //
@@ -36,16 +36,6 @@ double Ms(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed())
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
-}
-
-// The resident set now, from /proc (Linux only; 0 elsewhere).
-long RssKb() {
-  QFile status(QStringLiteral("/proc/self/status"));
-  if (!status.open(QIODevice::ReadOnly)) return 0;
-  for (const QByteArray& line : status.readAll().split('\n')) {
-    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').front().toLong();
-  }
-  return 0;
 }
 
 bool WaitUntil(const std::function<bool()>& done) {
@@ -109,12 +99,10 @@ int main(int argc, char** argv) {
 
   const QString patterns[] = {QStringLiteral("Кольцо"), QStringLiteral("лечения"), QStringLiteral("Логово волков"),
                               QStringLiteral("нет такого слова"), every};
-  std::printf("%-20s %10s %14s %12s %10s %14s\n", "text", "matches", "first (ms)", "all (ms)", "F3 (ms)",
-              "RSS grown/match");
+  std::printf("%-20s %10s %14s %12s %10s\n", "text", "matches", "first (ms)", "all (ms)", "F3 (ms)");
   for (const QString& pattern : patterns) {
     std::vector<double> first, all, step;
     std::size_t count = 0;
-    long rssGrowth = 0;
     for (int run = 0; run < runs; ++run) {
       // From the top each time, nothing selected.
       field->clear();
@@ -122,7 +110,6 @@ int main(int argc, char** argv) {
       view->setSelection({}, {});
       view->ensureVisible({});
       view->viewport()->repaint();
-      const long rssBefore = RssKb();
       QElapsedTimer t;
       t.start();
       field->setText(pattern);
@@ -132,14 +119,13 @@ int main(int argc, char** argv) {
       if (!WaitUntil([&] { return !bar->searching(); })) return 1;
       all.push_back(Ms(t) - FindBar::kTypingPauseMs);
       count = bar->matches() ? bar->matches()->size() : 0;
-      rssGrowth = RssKb() - rssBefore;
       t.restart();
       bar->findNext();
       view->viewport()->repaint();
       step.push_back(Ms(t));
     }
-    std::printf("%-20s %10zu %14.1f %12.1f %10.2f %14.1f\n", pattern.toUtf8().constData(), count, Median(first),
-                Median(all), Median(step), count > 0 ? rssGrowth * 1024.0 / static_cast<double>(count) : 0.0);
+    std::printf("%-20s %10zu %14.1f %12.1f %10.2f\n", pattern.toUtf8().constData(), count, Median(first),
+                Median(all), Median(step));
   }
 
   // The pane for the text on every line: the toggle to its first complete paint.
