@@ -123,6 +123,13 @@ TEST_F(FindBarTest, CtrlFOpensWithTheSelectionAndEscapeRestoresTheLayout) {
   QTest::keyClick(view(), Qt::Key_Escape);
   EXPECT_FALSE(bar()->isVisible()) << "Escape from the view closes it as well";
   EXPECT_EQ(controls(), before);
+
+  // F3 with the bar closed opens it and goes on to the next match.
+  QTest::keyClick(view(), Qt::Key_F3);
+  EXPECT_TRUE(bar()->isVisible());
+  waitForSearch();
+  EXPECT_EQ(bar()->countText(), QStringLiteral("1 из 2"));
+  EXPECT_EQ(bar()->messageText(), QStringLiteral("Поиск продолжен с начала"));
 }
 
 // A narrow window puts the options on a second row; the view gives up what the bar needs.

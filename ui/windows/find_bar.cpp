@@ -431,7 +431,11 @@ void FindBar::showError(std::uint64_t generation, const QString& reason, bool in
 
 void FindBar::step(int direction) {
   if (!isOpen()) {
+    // F3 on a closed bar searches again, and goes on past the match it left selected.
+    const bool fromOwnMatch = view_ && selected_ && selected_->first == view_->selectionStart() &&
+                              selected_->second == view_->selectionEnd();
     open();
+    if (fromOwnMatch && running_) pendingSteps_ = direction;
     return;
   }
   if (typingPause_.isActive()) {
