@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace ravenlog::view {
@@ -54,6 +55,17 @@ TEST(FoundMatches, LinesAndLookupsAgreeWithAPlainCount) {
       const auto in = found.inParagraph(p);
       ASSERT_EQ(in.size(), expected) << p;
       for (const search::Match& m : in) ASSERT_EQ(m.paragraph, p);
+      // A stretch of bytes: the matches that reach into it, also partly.
+      using Stretch = std::pair<std::size_t, std::size_t>;
+      for (const auto& [begin, end] : {Stretch{0, 1}, Stretch{1, 4}, Stretch{2, 3}, Stretch{5, 100}}) {
+        std::size_t reaching = 0;
+        for (const search::Match& m : in) reaching += m.begin < end && m.end > begin ? 1 : 0;
+        const auto part = found.inParagraph(p, begin, end);
+        ASSERT_EQ(part.size(), reaching) << p << " [" << begin << ", " << end << ")";
+        if (!part.empty()) {
+          EXPECT_TRUE(part.front().end > begin && part.back().begin < end);
+        }
+      }
     }
     EXPECT_EQ(found.firstFrom({c.paragraphs, 0}), found.size());
     EXPECT_EQ(found.indexOf({0, 1}, 3), FoundMatches::kNone) << "no match starts there";

@@ -95,10 +95,13 @@ class FoundTextViewTest : public ::testing::Test {
 TEST_F(FoundTextViewTest, PaintsFoundTextOfThePaintedParagraphsOnly) {
   view.setDocument(Lines(100000, Colour::FromRgb(0xFFFF00)));  // yellow text, like a bright channel
   std::set<std::size_t> asked;
-  view.setHighlights([&](std::size_t paragraph, std::vector<view::FoundSpan>& out) {
-    asked.insert(paragraph);
-    if (paragraph % 2 == 1) out.push_back({0, 4});  // "line" of every odd line
-  });
+  view.setHighlights(
+      [&](std::size_t paragraph, std::size_t begin, std::size_t end, std::vector<view::FoundSpan>& out) {
+        asked.insert(paragraph);
+        EXPECT_EQ(begin, 0u);
+        EXPECT_EQ(end, view.document().paragraphText(paragraph).size());
+        if (paragraph % 2 == 1) out.push_back({0, 4});  // "line" of every odd line
+      });
   const QImage image = grab();
   const int step = lineHeight();
   const QColor found = view::FoundBackground();

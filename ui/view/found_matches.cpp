@@ -17,8 +17,19 @@ FoundMatches::FoundMatches(std::vector<search::Match> matches) : matches_(std::m
 std::span<const search::Match> FoundMatches::inParagraph(std::size_t paragraph) const {
   const auto less = [](const search::Match& m, std::size_t p) { return m.paragraph < p; };
   const auto first = std::lower_bound(matches_.begin(), matches_.end(), paragraph, less);
-  auto last = first;
-  while (last != matches_.end() && last->paragraph == paragraph) ++last;
+  const auto last = std::upper_bound(first, matches_.end(), paragraph,
+                                     [](std::size_t p, const search::Match& m) { return p < m.paragraph; });
+  return {first, last};
+}
+
+std::span<const search::Match> FoundMatches::inParagraph(std::size_t paragraph, std::size_t begin,
+                                                         std::size_t end) const {
+  const std::span<const search::Match> all = inParagraph(paragraph);
+  // Matches do not overlap: their ends rise with their starts.
+  const auto first = std::lower_bound(all.begin(), all.end(), begin,
+                                      [](const search::Match& m, std::size_t offset) { return m.end <= offset; });
+  const auto last = std::lower_bound(first, all.end(), end,
+                                     [](const search::Match& m, std::size_t offset) { return m.begin < offset; });
   return {first, last};
 }
 

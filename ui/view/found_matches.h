@@ -26,8 +26,9 @@ class FoundMatches {
   const search::Match& operator[](std::size_t i) const { return matches_[i]; }
   std::span<const search::Match> all() const { return matches_; }
 
-  // The matches of one paragraph.
+  // The matches of one paragraph; or only those that reach into its bytes [begin, end).
   std::span<const search::Match> inParagraph(std::size_t paragraph) const;
+  std::span<const search::Match> inParagraph(std::size_t paragraph, std::size_t begin, std::size_t end) const;
   // The first match that does not start before pos; size() when none does.
   std::size_t firstFrom(rtf::TextPos pos) const;
   // The match that starts exactly at pos and ends at end, or kNone.

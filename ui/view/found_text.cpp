@@ -3,6 +3,7 @@
 #include <QTextCharFormat>
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "ui/view/style_formats.h"
 
@@ -30,24 +31,59 @@ QColor FoundForeground(const QColor& text) {
   return ContrastRatio(text, FoundBackground()) >= kMinContrast ? text : QColor(Qt::black);
 }
 
-void AppendFoundRanges(const rtf::Document& document, const StyleTable& styles, std::size_t paragraph,
-                       std::size_t base, const DecodedText& decoded, std::span<const FoundSpan> spans,
-                       QList<QTextLayout::FormatRange>& out) {
-  const std::size_t limit = base + (decoded.byteOf.empty() ? 0 : decoded.byteOf.back());
-  // A long paragraph can hold many thousands: only those that reach into the stretch.
-  auto it = std::lower_bound(spans.begin(), spans.end(), base,
-                             [](const FoundSpan& span, std::size_t offset) { return span.end <= offset; });
-  for (; it != spans.end() && it->begin < limit; ++it) {
-    const std::size_t from = std::max(it->begin, base), to = std::min(it->end, limit);
-    if (from >= to) continue;
-    // Split at the runs: each part keeps its own colour unless that would not read.
-    for (const rtf::RunExtent run : document.runExtents(paragraph, from, to)) {
-      const qsizetype a = decoded.unitOf(run.begin - base), b = decoded.unitOf(run.end - base);
+namespace {
+
+// The spans that reach into bytes [from, to), from the first on.
+std::span<const FoundSpan>::iterator FirstReaching(std::span<const FoundSpan> spans, std::size_t from) {
+  return std::lower_bound(spans.begin(), spans.end(), from,
+                          [](const FoundSpan& span, std::size_t offset) { return span.end <= offset; });
+}
+
+}  // namespace
+
+void PaintFoundBackgrounds(QPainter& painter, const QTextLayout& layout, QPointF origin, std::size_t base,
+                           const DecodedText& decoded, std::span<const FoundSpan> spans, const QRectF& clip) {
+  if (spans.empty() || decoded.byteOf.empty()) return;
+  const std::size_t limit = base + decoded.byteOf.back();
+  const QColor background = FoundBackground();
+  for (int i = 0; i < layout.lineCount(); ++i) {
+    const QTextLine line = layout.lineAt(i);
+    const QRectF rect = line.rect().translated(origin);
+    if (rect.bottom() < clip.top()) continue;
+    if (rect.top() > clip.bottom()) break;
+    const qsizetype lineFrom = line.textStart(), lineTo = lineFrom + line.textLength();
+    const std::size_t lineEnd = base + decoded.byteOf[static_cast<std::size_t>(lineTo)];
+    for (auto it = FirstReaching(spans, base + decoded.byteOf[static_cast<std::size_t>(lineFrom)]);
+         it != spans.end() && it->begin < lineEnd; ++it) {
+      const std::size_t from = std::max(it->begin, base), to = std::min(it->end, limit);
+      if (from >= to) continue;
+      const qsizetype a = std::max(decoded.unitOf(from - base), lineFrom);
+      const qsizetype b = std::min(decoded.unitOf(to - base), lineTo);
+      if (a >= b) continue;
+      const qreal x1 = line.cursorToX(static_cast<int>(a)), x2 = line.cursorToX(static_cast<int>(b));
+      painter.fillRect(QRectF(origin.x() + std::min(x1, x2), rect.top(), std::abs(x2 - x1), rect.height()),
+                       background);
+    }
+  }
+}
+
+void AppendFoundForegrounds(const rtf::Document& document, const StyleTable& styles, std::size_t paragraph,
+                            std::size_t base, const DecodedText& decoded, std::span<const FoundSpan> spans,
+                            QList<QTextLayout::FormatRange>& out) {
+  if (decoded.byteOf.empty()) return;
+  const std::size_t limit = base + decoded.byteOf.back();
+  // Most runs read well: look at each run once and only at the spans of those that do not.
+  for (const rtf::RunExtent run : document.runExtents(paragraph, base, limit)) {
+    const QColor text = run.style < styles.size() ? styles.format(run.style).foreground().color() : Qt::black;
+    const QColor drawn = FoundForeground(text);
+    if (drawn == text) continue;
+    for (auto it = FirstReaching(spans, run.begin); it != spans.end() && it->begin < run.end; ++it) {
+      const std::size_t from = std::max(it->begin, run.begin), to = std::min(it->end, run.end);
+      const qsizetype a = decoded.unitOf(from - base), b = decoded.unitOf(to - base);
       if (a >= b) continue;
       QTextCharFormat format;
       format.setBackground(FoundBackground());
-      const QColor text = run.style < styles.size() ? styles.format(run.style).foreground().color() : Qt::black;
-      format.setForeground(FoundForeground(text));
+      format.setForeground(drawn);
       out.append({static_cast<int>(a), static_cast<int>(b - a), format});
     }
   }

@@ -2,6 +2,9 @@
 
 #include <QColor>
 #include <QList>
+#include <QPainter>
+#include <QPointF>
+#include <QRectF>
 #include <QTextLayout>
 #include <cstddef>
 #include <span>
@@ -28,11 +31,17 @@ double ContrastRatio(const QColor& a, const QColor& b);
 // so that a channel the user coloured yellow or white stays legible when found.
 QColor FoundForeground(const QColor& text);
 
-// Format ranges that paint the found spans over a laid-out stretch of paragraph `paragraph`:
-// bytes [base, base + its length) decoded as `decoded`, each run in its style's colour from
-// `styles`. Spans outside the stretch are skipped; they must be in order.
-void AppendFoundRanges(const rtf::Document& document, const StyleTable& styles, std::size_t paragraph,
-                       std::size_t base, const DecodedText& decoded, std::span<const FoundSpan> spans,
-                       QList<QTextLayout::FormatRange>& out);
+// The found spans over a laid-out stretch of paragraph `paragraph`: bytes [base, base + its
+// length) decoded as `decoded`. The spans must be in order; those outside the stretch are skipped.
+//
+// Their backgrounds, on the lines of `layout` (drawn at `origin`) that meet `clip`: painted before
+// the text, as rectangles, since a format range per span would redraw the line once for each.
+void PaintFoundBackgrounds(QPainter& painter, const QTextLayout& layout, QPointF origin, std::size_t base,
+                           const DecodedText& decoded, std::span<const FoundSpan> spans, const QRectF& clip);
+// Format ranges for the parts whose own colour (each run's, from `styles`) would not read on the
+// background: drawn in FoundForeground() instead.
+void AppendFoundForegrounds(const rtf::Document& document, const StyleTable& styles, std::size_t paragraph,
+                            std::size_t base, const DecodedText& decoded, std::span<const FoundSpan> spans,
+                            QList<QTextLayout::FormatRange>& out);
 
 }  // namespace ravenlog::view

@@ -35,6 +35,7 @@ struct RowLayout {
   bool cut = false;      // text before it is left out
   view::DecodedText decoded;
   QTextLayout layout;
+  std::vector<view::FoundSpan> spans;  // the matches in the shown text
 };
 
 }  // namespace
@@ -48,7 +49,6 @@ class MatchListView::Private {
   std::shared_ptr<const view::FoundMatches> matches;
   view::StyleTable styles;
   std::unordered_map<std::size_t, std::unique_ptr<RowLayout>> rows;
-  std::vector<view::FoundSpan> spans;
   std::size_t top = 0;
   std::size_t anchor = 0;
   std::size_t current = 0;
@@ -147,9 +147,9 @@ class MatchListView::Private {
       if (formats.isEmpty()) font = styles.format(run.style).font();
       formats.append({static_cast<int>(from), static_cast<int>(to - from), styles.format(run.style)});
     }
-    spans.clear();
-    for (const search::Match& m : matches->inParagraph(paragraph)) spans.push_back({m.begin, m.end});
-    view::AppendFoundRanges(*document, styles, paragraph, r.base, r.decoded, spans, formats);
+    for (const search::Match& m : matches->inParagraph(paragraph, r.base, end))
+      r.spans.push_back({m.begin, m.end});
+    view::AppendFoundForegrounds(*document, styles, paragraph, r.base, r.decoded, r.spans, formats);
     // One line, however long: the row clips it.
     QString shown = r.decoded.text;
     shown.replace(QChar(0x2028), QChar(u' '));
@@ -197,7 +197,9 @@ class MatchListView::Private {
         const qreal lineHeight = r.layout.lineAt(0).height();
         painter.save();
         painter.setClipRect(QRect(numberWidth, y, width - numberWidth, rowHeight));
-        r.layout.draw(&painter, QPointF(x, y + (rowHeight - lineHeight) / 2));
+        const QPointF origin(x, y + (rowHeight - lineHeight) / 2);
+        view::PaintFoundBackgrounds(painter, r.layout, origin, r.base, r.decoded, r.spans, QRectF(rect));
+        r.layout.draw(&painter, origin);
         painter.restore();
       }
       if (row == current && q->hasFocus()) {

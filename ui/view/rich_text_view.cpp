@@ -78,8 +78,7 @@ class RichTextView::Private {
   std::vector<QPointer<QAction>> menuActions;  // added by the owner
 
   HighlightSource highlights;
-  std::vector<view::FoundSpan> spans;  // of the paragraph being painted
-  std::size_t spansOf = SIZE_MAX;      // that paragraph
+  std::vector<view::FoundSpan> spans;  // of the segment being painted
 
   QWidget* viewport() const { return q->viewport(); }
   std::size_t count() const { return layoutCache.count(); }
@@ -224,20 +223,18 @@ class RichTextView::Private {
     long long y = -top.offset;
     const int bottom = viewport()->height();
     std::size_t s = top.segment;
-    spansOf = SIZE_MAX;
     for (; s < count() && y < bottom; ++s) {
       view::SegmentLayout& l = cache.layoutOf(s);
       if (y + l.height > area.top() && y < area.bottom() + 1) {
         QList<QTextLayout::FormatRange> selections;
         // Found text first: the selection, drawn after it, stays on top.
-        if (highlights) {
-          if (spansOf != l.segment.paragraph) {
-            spans.clear();
-            spansOf = l.segment.paragraph;
-            highlights(spansOf, spans);
-          }
-          view::AppendFoundRanges(document, styles, l.segment.paragraph, l.segment.begin, l.decoded, spans,
-                                  selections);
+        spans.clear();
+        if (highlights) highlights(l.segment.paragraph, l.segment.begin, l.segment.end, spans);
+        const QPointF origin(kMargin, static_cast<qreal>(y));
+        if (!spans.empty()) {
+          view::PaintFoundBackgrounds(painter, l.layout, origin, l.segment.begin, l.decoded, spans, area);
+          view::AppendFoundForegrounds(document, styles, l.segment.paragraph, l.segment.begin, l.decoded, spans,
+                                       selections);
         }
         const rtf::TextPos segFrom{l.segment.paragraph, l.segment.begin};
         const rtf::TextPos segTo{l.segment.paragraph, l.segment.end};
@@ -246,7 +243,7 @@ class RichTextView::Private {
           const qsizetype b = to >= segTo ? l.decoded.text.size() : l.unitOf(to.offset);
           if (b > a) selections.append({static_cast<int>(a), static_cast<int>(b - a), selected});
         }
-        l.layout.draw(&painter, QPointF(kMargin, static_cast<qreal>(y)), selections);
+        l.layout.draw(&painter, origin, selections);
         // A selected paragraph break shows as a blank's width after the text, so that selected
         // empty lines can be seen.
         const bool paragraphEnd = l.segment.end == document.paragraphText(l.segment.paragraph).size();

@@ -55,10 +55,11 @@ class RichTextView : public QAbstractScrollArea {
   // down the viewport.
   void ensureVisible(rtf::TextPos pos);
 
-  // Found text to paint besides the selection: the source appends the spans of one paragraph, in
-  // order, and is asked only for the paragraphs being painted. An empty source paints none; a new
-  // content drops the source.
-  using HighlightSource = std::function<void(std::size_t paragraph, std::vector<view::FoundSpan>& out)>;
+  // Found text to paint besides the selection: the source appends, in order, the spans that reach
+  // into bytes [begin, end) of a paragraph, and is asked only for what is being painted. An empty
+  // source paints none; a new content drops the source.
+  using HighlightSource = std::function<void(std::size_t paragraph, std::size_t begin, std::size_t end,
+                                             std::vector<view::FoundSpan>& out)>;
   void setHighlights(HighlightSource source);
   // The paragraph at the top edge of the viewport, and the last one that shows (wholly or partly).
   std::size_t firstVisibleParagraph() const;

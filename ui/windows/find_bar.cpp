@@ -407,8 +407,9 @@ void FindBar::showAll(std::uint64_t generation, std::shared_ptr<const view::Foun
   current_ =
       first_ ? matches_->indexOf({first_->paragraph, first_->begin}, first_->end) : view::FoundMatches::kNone;
   if (current_ == view::FoundMatches::kNone && !matches_->empty()) current_ = 0;
-  view_->setHighlights([found = matches_](std::size_t paragraph, std::vector<view::FoundSpan>& out) {
-    for (const search::Match& m : found->inParagraph(paragraph)) out.push_back({m.begin, m.end});
+  view_->setHighlights([found = matches_](std::size_t paragraph, std::size_t begin, std::size_t end,
+                                          std::vector<view::FoundSpan>& out) {
+    for (const search::Match& m : found->inParagraph(paragraph, begin, end)) out.push_back({m.begin, m.end});
   });
   if (pane_ && allMatches_->isChecked()) {
     pane_->setContent(view_->document(), matches_);
