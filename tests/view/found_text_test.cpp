@@ -35,14 +35,14 @@ rtf::Document Lines(int count, rtf::TextColour colour = rtf::kDefaultColour) {
   return builder.finish();
 }
 
-int CountColour(const QImage& image, const QRect& area, const QColor& colour) {
+int CountColour(const QImage& image, const QRect& area, const QColor& colour, int tolerance = 8) {
   int count = 0;
   const QRect inside = area & image.rect();
   for (int y = inside.top(); y <= inside.bottom(); ++y) {
     for (int x = inside.left(); x <= inside.right(); ++x) {
       const QColor c = image.pixelColor(x, y);
-      if (std::abs(c.red() - colour.red()) <= 8 && std::abs(c.green() - colour.green()) <= 8 &&
-          std::abs(c.blue() - colour.blue()) <= 8)
+      if (std::abs(c.red() - colour.red()) <= tolerance && std::abs(c.green() - colour.green()) <= tolerance &&
+          std::abs(c.blue() - colour.blue()) <= tolerance)
         ++count;
     }
   }
@@ -107,6 +107,10 @@ TEST_F(FoundTextViewTest, PaintsFoundTextOfThePaintedParagraphsOnly) {
   const QColor found = view::FoundBackground();
   EXPECT_EQ(CountColour(image, QRect(0, 0, image.width(), step - 1), found), 0) << "line 0 has none";
   EXPECT_GT(CountColour(image, QRect(0, step + 1, image.width(), step - 2), found), 20) << "line 1 has one";
+  // Yellow text would not read on it: found, it is drawn black; elsewhere it keeps its colour.
+  const int wordRight = RichTextView::kTextMargin + QFontMetrics(view.fontForStyle(0)).horizontalAdvance("line");
+  EXPECT_GT(CountColour(image, QRect(0, step, wordRight, step), Qt::black, 60), 5);
+  EXPECT_EQ(CountColour(image, QRect(0, 0, image.width(), step), Qt::black, 60), 0);
   ASSERT_FALSE(asked.empty());
   EXPECT_EQ(*asked.begin(), 0u);
   EXPECT_LE(*asked.rbegin(), view.lastVisibleParagraph()) << "only what shows is asked for";
