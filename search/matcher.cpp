@@ -266,7 +266,7 @@ class NothingEngine final : public detail::Engine {
 // pattern's folding.
 class PlainEngine final : public detail::Engine {
  public:
-  PlainEngine(std::string pattern, FindOptions options, std::string needle)
+  PlainEngine(std::string pattern, FindOptions options, const std::string& needle)
       : Engine(std::move(pattern), options), finder_(needle) {
     if (!options.matchCase) folding_ = foldFinder_.make(needle);
   }

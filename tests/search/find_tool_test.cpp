@@ -75,7 +75,7 @@ TEST(FindTool, TroubleIsExitCodeTwoWithTheReason) {
   EXPECT_EQ(full.exitCode, 2);
   EXPECT_NE(full.err.find("cannot write"), std::string::npos) << full.err;
 
-  for (const char* bad : {"", "x", "--bogus x " RAVENLOG_TEST_DATA_DIR, "a b c", "--settings", "x ''"}) {
+  for (const char* bad : {"", "x", "--bogus x y", "a b c", "--settings", "x ''"}) {
     const Outcome usage = RunFind(dir, bad);
     EXPECT_EQ(usage.exitCode, 2) << bad;
     EXPECT_NE(usage.err.find("usage:"), std::string::npos) << bad;

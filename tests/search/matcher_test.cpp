@@ -136,10 +136,12 @@ TEST(Matcher, InvalidAndHugeExpressionsGiveTheReason) {
 }
 
 TEST(Matcher, PathologicalExpressionsEndInLinearTime) {
-  const std::string as(200000, 'a');
-  for (const char* pattern : {"(a*)*b", "(a|aa)*c", "(x+x+)+y", "(.*){20}z"}) {
-    EXPECT_EQ(Find(pattern, kRegex, as), as) << pattern;
-    EXPECT_EQ(Find(pattern, kRegexWord, as), as) << pattern;
+  // "a" and "b" without a pattern: the last expressions' DFAs get many states.
+  std::string text;
+  for (unsigned i = 0; i < 200000; ++i) text += (i * i + i / 3) % 3 == 0 ? 'b' : 'a';
+  for (const char* pattern : {"(a*)*c", "(a|aa)*c", "(x+x+)+y", "(.*){20}z", "[ab]*a[ab]{20}c", "(a|b|ab)*bc"}) {
+    EXPECT_EQ(Find(pattern, kRegex, text), text) << pattern;
+    EXPECT_EQ(Find(pattern, kRegexWord, text), text) << pattern;
   }
 }
 
