@@ -27,3 +27,5 @@ echo "== rich-text view (QTextEdit for comparison, stopped at 120 s)"
 RAVENLOG_BENCH_RTF="$work/log.rtf" "$bin/ravenlog-bench-view"
 echo "== end to end: \"Чпок\" to the painted document"
 "$bin/ravenlog-bench-e2e" "$work/log.doc" 5
+echo "== find bar: the typing pause to the first match shown, the pane of all matching lines"
+"$bin/ravenlog-bench-find" "$work/log.rtf"

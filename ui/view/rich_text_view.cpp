@@ -75,6 +75,10 @@ class RichTextView::Private {
 
   QAction* copyAction = nullptr;
   QAction* selectAllAction = nullptr;
+  std::vector<QPointer<QAction>> menuActions;  // added by the owner
+
+  HighlightSource highlights;
+  std::vector<view::FoundSpan> spans;  // of the segment being painted
 
   QWidget* viewport() const { return q->viewport(); }
   std::size_t count() const { return layoutCache.count(); }
@@ -94,6 +98,7 @@ class RichTextView::Private {
     anchor = cursor = {};
     goalX.reset();
     top = {};
+    highlights = nullptr;
     rebuildFormats();
   }
 
@@ -221,6 +226,15 @@ class RichTextView::Private {
       view::SegmentLayout& l = cache.layoutOf(s);
       if (y + l.height > area.top() && y < area.bottom() + 1) {
         QList<QTextLayout::FormatRange> selections;
+        // Found text first: the selection, drawn after it, stays on top.
+        spans.clear();
+        if (highlights) highlights(l.segment.paragraph, l.segment.begin, l.segment.end, spans);
+        const QPointF origin(kMargin, static_cast<qreal>(y));
+        if (!spans.empty()) {
+          view::PaintFoundBackgrounds(painter, l.layout, origin, l.segment.begin, l.decoded, spans, area);
+          view::AppendFoundForegrounds(document, styles, l.segment.paragraph, l.segment.begin, l.decoded, spans,
+                                       selections);
+        }
         const rtf::TextPos segFrom{l.segment.paragraph, l.segment.begin};
         const rtf::TextPos segTo{l.segment.paragraph, l.segment.end};
         if (from < to && from <= segTo && to >= segFrom) {
@@ -228,7 +242,7 @@ class RichTextView::Private {
           const qsizetype b = to >= segTo ? l.decoded.text.size() : l.unitOf(to.offset);
           if (b > a) selections.append({static_cast<int>(a), static_cast<int>(b - a), selected});
         }
-        l.layout.draw(&painter, QPointF(kMargin, static_cast<qreal>(y)), selections);
+        l.layout.draw(&painter, origin, selections);
         // A selected paragraph break shows as a blank's width after the text, so that selected
         // empty lines can be seen.
         const bool paragraphEnd = l.segment.end == document.paragraphSize(l.segment.paragraph);
@@ -278,7 +292,7 @@ RichTextView::RichTextView(QWidget* parent) : QAbstractScrollArea(parent), d_(st
   d_->updateScrollBar();
 }
 
-RichTextView::~RichTextView() = default;
+RichTextView::~RichTextView() { emit contentAboutToChange(); }
 
 void RichTextView::setText(const QString& plain) {
   rtf::DocumentBuilder builder;
@@ -305,6 +319,7 @@ void RichTextView::setText(const QString& plain) {
 void RichTextView::setRtf(std::string_view rtf) { setDocument(rtf::ReadRtf(rtf)); }
 
 void RichTextView::setDocument(rtf::Document document) {
+  emit contentAboutToChange();
   d_->setDocument(std::move(document));
   d_->updateScrollBar();
   viewport()->update();
@@ -336,6 +351,39 @@ void RichTextView::copy() const {
 rtf::TextPos RichTextView::selectionStart() const { return std::min(d_->anchor, d_->cursor); }
 rtf::TextPos RichTextView::selectionEnd() const { return std::max(d_->anchor, d_->cursor); }
 bool RichTextView::hasSelection() const { return d_->anchor != d_->cursor; }
+
+void RichTextView::setSelection(rtf::TextPos from, rtf::TextPos to) {
+  d_->anchor = view::ClampPos(d_->document, from);
+  d_->cursor = view::ClampPos(d_->document, to);
+  d_->goalX.reset();
+  d_->selectionPending = false;
+  d_->selectionChanged();
+}
+
+void RichTextView::ensureVisible(rtf::TextPos pos) {
+  Private& d = *d_;
+  if (d.count() == 0) return;
+  pos = view::ClampPos(d.document, pos);
+  view::LayoutCache& layouts = d.layouts();
+  const std::optional<view::ScrollPos> showing = view::TopShowing(layouts, d.window(), pos);
+  if (!showing) return;
+  const std::size_t segment = layouts.segments().indexOf(pos);
+  const int height = viewport()->height();
+  view::SegmentLayout& l = layouts.layoutOf(segment);
+  const view::ScrollPos line{segment, static_cast<int>(l.layout.lineAt(l.lineOf(l.unitOf(pos.offset))).y())};
+  // Within a screen of the viewport the least scroll keeps the reader's place; farther off, a
+  // third of the way down leaves context above.
+  if (line >= layouts.moveBy(d.top, -height) && line < layouts.moveBy(d.top, 2LL * height)) {
+    d.setTop(*showing);
+    return;
+  }
+  d.setTop(layouts.moveBy({segment, 0}, line.offset - height / 3));
+}
+
+void RichTextView::setHighlights(HighlightSource source) {
+  d_->highlights = std::move(source);
+  viewport()->update();
+}
 
 std::size_t RichTextView::firstVisibleParagraph() const {
   if (d_->count() == 0) return 0;
@@ -378,8 +426,16 @@ std::unique_ptr<QMenu> RichTextView::createContextMenu() {
   d_->copyAction->setEnabled(hasSelection());
   menu->addAction(d_->copyAction);
   menu->addAction(d_->selectAllAction);
+  bool separated = false;
+  for (const QPointer<QAction>& action : d_->menuActions) {
+    if (!action) continue;
+    if (!std::exchange(separated, true)) menu->addSeparator();
+    menu->addAction(action);
+  }
   return menu;
 }
+
+void RichTextView::addContextMenuAction(QAction* action) { d_->menuActions.emplace_back(action); }
 
 void RichTextView::paintEvent(QPaintEvent* event) {
   QPainter painter(viewport());

@@ -7,8 +7,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "rtf/document.h"
+#include "ui/view/found_text.h"
 
 class QAction;
 class QMenu;
@@ -47,6 +49,18 @@ class RichTextView : public QAbstractScrollArea {
   rtf::TextPos selectionStart() const;
   rtf::TextPos selectionEnd() const;
   bool hasSelection() const;
+  // Selects [from, to) for the program, as a found match: kept out of the primary selection.
+  void setSelection(rtf::TextPos from, rtf::TextPos to);
+  // Scrolls the least that shows pos's line, or when it is far off, puts it a third of the way
+  // down the viewport.
+  void ensureVisible(rtf::TextPos pos);
+
+  // Found text to paint besides the selection: the source appends, in order, the spans that reach
+  // into bytes [begin, end) of a paragraph, and is asked only for what is being painted. An empty
+  // source paints none; a new content drops the source.
+  using HighlightSource = std::function<void(std::size_t paragraph, std::size_t begin, std::size_t end,
+                                             std::vector<view::FoundSpan>& out)>;
+  void setHighlights(HighlightSource source);
   // The paragraph at the top edge of the viewport, and the last one that shows (wholly or partly).
   std::size_t firstVisibleParagraph() const;
   std::size_t lastVisibleParagraph() const;
@@ -62,8 +76,10 @@ class RichTextView : public QAbstractScrollArea {
 
   QAction* copyAction() const;
   QAction* selectAllAction() const;
-  // The context menu: "Копировать" and "Выделить всё". The caller owns it.
+  // The context menu: "Копировать" and "Выделить всё", then the added actions. The caller owns it.
   std::unique_ptr<QMenu> createContextMenu();
+  // An action for the context menu, below the view's own; the caller keeps it alive.
+  void addContextMenuAction(QAction* action);
 
   // Takes the text of every selection the user finishes (a drag released, a double or triple
   // click, Shift+click, Shift+keys, select all): by default the primary selection, where the
@@ -74,6 +90,9 @@ class RichTextView : public QAbstractScrollArea {
  signals:
   // Fires whenever the content changes.
   void contentChanged();
+  // Fires before the content is replaced, and when the view goes, while document() still holds
+  // the old one: whoever reads it elsewhere must stop now.
+  void contentAboutToChange();
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -28,6 +28,7 @@
 #include "ui/view/rich_text_view.h"
 #include "ui/widgets/window_kit.h"
 #include "ui/windows/about_window.h"
+#include "ui/windows/find_bar.h"
 #include "ui/windows/remembered_state.h"
 
 namespace ravenlog {
@@ -144,6 +145,13 @@ MainWindow::MainWindow(ProgramContext context, QWidget* parent)
   reloadAction_->setEnabled(false);
   connect(reloadAction_, &QAction::triggered, this, &MainWindow::reloadLog);
   addAction(reloadAction_);
+
+  findAction_ = new QAction(QStringLiteral("Найти..."), this);
+  findAction_->setShortcut(QKeySequence::Find);
+  findAction_->setShortcutContext(Qt::WindowShortcut);
+  connect(findAction_, &QAction::triggered, this, &MainWindow::openFindBar);
+  addAction(findAction_);
+  view_->addContextMenuAction(findAction_);
 
   view_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(view_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
@@ -304,7 +312,7 @@ MainWindowGeometry MainWindow::controlGeometry() const {
     const QRect r = w->geometry();
     return TwipsRect{PxToTwips(r.x()), PxToTwips(r.y()), PxToTwips(r.width()), PxToTwips(r.height())};
   };
-  return {twips(view_),          twips(progressBar_), twips(openButton_),
+  return {twips(viewArea()),     twips(progressBar_), twips(openButton_),
           twips(optionsButton_), twips(aboutButton_), twips(quitButton_)};
 }
 
@@ -312,14 +320,27 @@ void MainWindow::layOut() {
   // The client area, whatever frame the window manager adds or leaves out. Made smaller than the
   // minimum all the same (by a window manager that ignores it, or with none), the window cuts the
   // controls off at its edges rather than lay them over each other.
-  const QSize client = size().expandedTo(MinimumClientPx());
-  const MainWindowLayout layout = LayoutMainWindowClient(PxToTwips(client.width()), PxToTwips(client.height()),
-                                                         controlGeometry(), RoundToPixel);
+  QSize client = size().expandedTo(MinimumClientPx());
+  const auto layoutFor = [&](float findBarHeight) {
+    return LayoutMainWindowClient(PxToTwips(client.width()), PxToTwips(client.height()), controlGeometry(),
+                                  RoundToPixel, findBarHeight);
+  };
+  MainWindowLayout layout = layoutFor(0.0f);
+  float findBarHeight = 0.0f;
+  if (findBar_ && findBar_->isOpen()) {
+    // The bar is as wide as the view; at that width it needs one row or two. Its height comes out
+    // of the view's, which never gets smaller than at the minimum size for it.
+    const int barPx = findBar_->heightForWidth(TwipsToPx(layout.geometry.view.width));
+    findBarHeight = PxToTwips(barPx);
+    client = client.expandedTo(MinimumClientPx() + QSize(0, barPx));
+    layout = layoutFor(findBarHeight);
+  }
   place(layout.geometry);
+  if (findBarHeight > 0) findBar_->setGeometry(PxRect(layout.findBar));
 }
 
 void MainWindow::place(const MainWindowGeometry& g) {
-  view_->setGeometry(PxRect(g.view));
+  viewArea()->setGeometry(PxRect(g.view));
   progressBar_->setGeometry(PxRect(g.progressBar));
   openButton_->setGeometry(PxRect(g.openButton));
   optionsButton_->setGeometry(PxRect(g.optionsButton));

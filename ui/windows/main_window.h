@@ -14,10 +14,13 @@ class QMenu;
 class QMimeData;
 class QProgressBar;
 class QPushButton;
+class QSplitter;
 
 namespace ravenlog {
 
 class AboutWindow;
+class FindBar;
+class MatchListView;
 class OptionsWindow;
 class RichTextView;
 
@@ -45,6 +48,8 @@ class MainWindow : public QWidget {
   void showAbout();
   // "Офф": closes every window of the program and leaves the event loop.
   void endProgram();
+  // "Найти..." (Ctrl+F, and in the view's menu): opens the find bar under the view.
+  void openFindBar();
 
   // The window's title: the program's name and version. The splash window shows it as well.
   static QString caption();
@@ -80,6 +85,10 @@ class MainWindow : public QWidget {
   // its showing.
   void noteOpened(const QString& path);
   void shown();
+  void makeFindBar();
+  void showMatchPane(bool shown);
+  // The view, or while the pane of matching lines shows, the splitter that holds both.
+  QWidget* viewArea() const;
 
   ProgramContext context_;
   RichTextView* view_ = nullptr;
@@ -88,6 +97,10 @@ class MainWindow : public QWidget {
   QPushButton* optionsButton_ = nullptr;  // "Опции"
   QPushButton* aboutButton_ = nullptr;    // "О программе..."
   QPushButton* quitButton_ = nullptr;     // "Офф"
+  QAction* findAction_ = nullptr;
+  FindBar* findBar_ = nullptr;          // made when first opened
+  MatchListView* matchList_ = nullptr;  // likewise
+  QSplitter* splitter_ = nullptr;       // made when the pane first shows
   QPointer<OptionsWindow> options_;
   QPointer<AboutWindow> about_;
   QAction* openAction_ = nullptr;    // Ctrl+O

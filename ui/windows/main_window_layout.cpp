@@ -14,8 +14,8 @@ MainWindowGeometry DesignMainWindowGeometry() {
 }
 
 MainWindowLayout LayoutMainWindow(float outerWidth, float outerHeight, const MainWindowGeometry& current,
-                                  const ControlRounding& rounding) {
-  MainWindowLayout out{current, 0};
+                                  const ControlRounding& rounding, float findBarHeight) {
+  MainWindowLayout out{current, 0, {}};
   MainWindowGeometry& g = out.geometry;
   // Gives a control a value and keeps what it then holds, as the toolkit would report it back.
   auto set = [&rounding](float& field, float value) { field = rounding ? rounding(value) : value; };
@@ -32,9 +32,18 @@ MainWindowLayout LayoutMainWindow(float outerWidth, float outerHeight, const Mai
   };
 
   if (!setSize(g.view.width, outerWidth - 400.0f)) return out;
-  if (!setSize(g.view.height, outerHeight - 1800.0f)) return out;
+  const bool findBarOpen = findBarHeight > 0.0f;
+  if (!setSize(g.view.height, outerHeight - 1800.0f - (findBarOpen ? findBarHeight : 0.0f))) return out;
   if (!setSize(g.progressBar.width, outerWidth - 400.0f)) return out;
-  setPlace(g.progressBar.top, g.view.height + 200.0f);
+  if (findBarOpen) {
+    TwipsRect& bar = out.findBar;
+    set(bar.left, g.view.left);
+    set(bar.top, g.view.top + g.view.height);
+    set(bar.width, g.view.width);
+    set(bar.height, findBarHeight);
+    ++out.stepsApplied;
+  }
+  setPlace(g.progressBar.top, g.view.height + (findBarOpen ? out.findBar.height : 0.0f) + 200.0f);
   setPlace(g.openButton.top, g.progressBar.top + 400.0f);
   setPlace(g.aboutButton.top, g.progressBar.top + 400.0f);
   setPlace(g.quitButton.top, g.progressBar.top + 400.0f);
@@ -46,8 +55,9 @@ MainWindowLayout LayoutMainWindow(float outerWidth, float outerHeight, const Mai
 }
 
 MainWindowLayout LayoutMainWindowClient(float clientWidth, float clientHeight, const MainWindowGeometry& current,
-                                        const ControlRounding& rounding) {
-  return LayoutMainWindow(clientWidth + kRuleFrameWidth, clientHeight + kRuleFrameHeight, current, rounding);
+                                        const ControlRounding& rounding, float findBarHeight) {
+  return LayoutMainWindow(clientWidth + kRuleFrameWidth, clientHeight + kRuleFrameHeight, current, rounding,
+                          findBarHeight);
 }
 
 TwipsSize MainWindowMinimumClientSize() {
