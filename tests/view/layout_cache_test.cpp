@@ -6,15 +6,19 @@
 
 #include <QFont>
 #include <QPoint>
+#include <QTextLayout>
+#include <QTextOption>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "common/colour.h"
 #include "rtf/document.h"
 #include "tests/rtf/rtf_test_support.h"
 #include "ui/view/caret.h"
+#include "ui/view/segment_map.h"
 #include "ui/view/style_formats.h"
 #include "ui/view/view_text.h"
 
@@ -244,6 +248,107 @@ TEST_F(LayoutCacheTest, CaretMoves) {
   for (const Move& m : moves) {
     EXPECT_EQ(CharMove(cache, m.from, m.direction, m.word), m.to)
         << "from {" << m.from.paragraph << ", " << m.from.offset << "} by " << m.direction;
+  }
+}
+
+// The lines of a paragraph as byte ranges, laid out whole by one layout as the cache lays out a
+// segment: the first run's font, a format per run.
+std::vector<std::pair<std::size_t, std::size_t>> WholeLines(const rtf::Document& document,
+                                                            const StyleTable& styles, std::size_t paragraph,
+                                                            int width) {
+  const DecodedText decoded = DecodeUtf8(document.paragraphText(paragraph));
+  QList<QTextLayout::FormatRange> ranges;
+  QFont font = styles.baseFont();
+  for (const rtf::RunExtent run : document.runExtents(paragraph)) {
+    const qsizetype from = decoded.unitOf(run.begin), to = decoded.unitOf(run.end);
+    if (ranges.isEmpty()) font = styles.format(run.style).font();
+    ranges.append({static_cast<int>(from), static_cast<int>(to - from), styles.format(run.style)});
+  }
+  QTextLayout layout(decoded.text, font);
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setTextOption(option);
+  layout.setFormats(ranges);
+  std::vector<std::pair<std::size_t, std::size_t>> lines;
+  layout.beginLayout();
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(width);
+    lines.emplace_back(decoded.byteOf[static_cast<std::size_t>(line.textStart())],
+                       decoded.byteOf[static_cast<std::size_t>(line.textStart() + line.textLength())]);
+  }
+  layout.endLayout();
+  return lines;
+}
+
+TEST_F(LayoutCacheTest, LongParagraphsWrapAsIfLaidOutWhole) {
+  // Where the nominal cuts fall: after a blank, inside a long word, between the halves of a
+  // character outside the BMP or before a combining mark, and inside a run of another style.
+  std::string mixed;
+  for (int i = 0; mixed.size() < 3 * SegmentMap::kMaxBytes; ++i) {
+    mixed += i % 7 == 0 ? "Ð¿ÑÐ¸Ð²ÐµÑ " : "word" + std::to_string(i) + ' ';
+    if (i % 50 == 0) mixed += "ðð eÌÌ ";
+    if (i % 300 == 0) mixed += std::string(700, 'w') + ' ';  // longer than a line: broken anywhere
+  }
+  std::string emoji;
+  while (emoji.size() < 3 * SegmentMap::kMaxBytes) emoji += "ð";
+  std::string marks;
+  while (marks.size() < 3 * SegmentMap::kMaxBytes) marks += "aÌ";
+
+  rtf::DocumentBuilder builder;
+  const rtf::StyleId plain = builder.intern({});
+  const rtf::StyleId bold = builder.intern({Colour::FromRgb(0xFF0000), 0, 32, true, false, false});
+  builder.append("before", plain);
+  builder.endParagraph();
+  for (const std::string* text : {&mixed, &emoji, &marks}) {
+    builder.append(*text, plain);
+    builder.endParagraph();
+  }
+  // Styles that change every few hundred bytes, across every cut.
+  for (std::size_t at = 0; at < mixed.size(); at += 300) {
+    builder.append(std::string_view(mixed).substr(at, 300), at / 300 % 2 == 0 ? plain : bold);
+  }
+  builder.endParagraph();
+  builder.append("after", plain);
+  document = builder.finish();
+  styles.rebuild(document, QFont(QStringLiteral("DejaVu Sans"), 10), Qt::black);
+
+  for (const int width : {kWidth, 97, 1500}) {
+    for (const bool backwards : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "width " << width << (backwards ? ", laid out from the end" : ""));
+      cache.reset();
+      cache.setWidth(width);
+      // Backwards, each paragraph's last piece is asked for first.
+      std::vector<std::vector<std::pair<std::size_t, std::size_t>>> lines(document.paragraphCount());
+      std::vector<std::size_t> order(cache.count());
+      for (std::size_t s = 0; s < order.size(); ++s) order[s] = backwards ? order.size() - 1 - s : s;
+      std::vector<std::vector<std::pair<std::size_t, std::size_t>>> pieces(cache.count());
+      for (const std::size_t s : order) {
+        const SegmentLayout& l = cache.layoutOf(s);
+        EXPECT_EQ(l.segment.begin, cache.segmentAt(s).begin);
+        for (int i = 0; i < l.lines; ++i) {
+          const QTextLine line = l.lineAt(i);
+          pieces[s].emplace_back(l.posOf(line.textStart()).offset,
+                                 l.posOf(line.textStart() + line.textLength()).offset);
+        }
+        if (s + 1 < cache.count() && cache.segments().at(s + 1).begin > 0) {
+          EXPECT_EQ(l.segment.end, cache.segmentAt(s + 1).begin) << "segment " << s;
+        }
+      }
+      for (std::size_t s = 0; s < pieces.size(); ++s) {
+        auto& to = lines[cache.segments().at(s).paragraph];
+        to.insert(to.end(), pieces[s].begin(), pieces[s].end());
+      }
+      for (std::size_t p = 0; p < document.paragraphCount(); ++p) {
+        EXPECT_EQ(lines[p], WholeLines(document, styles, p, width)) << "paragraph " << p;
+      }
+      // And every place maps to the piece that shows it.
+      for (std::size_t offset = 0; offset <= mixed.size(); offset += 97) {
+        const std::size_t s = cache.segmentOf({1, offset});
+        const Segment shown = cache.segmentAt(s);
+        EXPECT_LE(shown.begin, offset);
+        EXPECT_TRUE(offset < shown.end || shown.end == mixed.size()) << offset;
+      }
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 #include "ui/view/layout_cache.h"
 
 #include <QList>
+#include <QPainter>
 #include <QTextOption>
 #include <cmath>
 #include <iterator>
@@ -10,17 +11,42 @@
 
 namespace ravenlog::view {
 
+namespace {
+
+// Text laid out past a piece's nominal end, so that the lines up to the one that holds the cut
+// break as in the whole paragraph; doubled while it is not enough.
+constexpr std::size_t kLookahead = 2048;
+// Lines laid out after the one that holds the cut: a line's break depends on the text that
+// follows it, up to about a line's length.
+constexpr int kLinesAfterCut = 2;
+
+}  // namespace
+
 int SegmentLayout::lineOf(qsizetype unit) const {
-  for (int i = 0; i < layout.lineCount(); ++i) {
+  for (int i = 0; i < lines; ++i) {
     const QTextLine line = layout.lineAt(i);
     if (unit < line.textStart() + line.textLength()) return i;
   }
-  return std::max(0, layout.lineCount() - 1);
+  return std::max(0, lines - 1);
+}
+
+void SegmentLayout::draw(QPainter* painter, QPointF at, const QList<QTextLayout::FormatRange>& selections) const {
+  if (lines == layout.lineCount()) {
+    layout.draw(painter, at, selections);
+    return;
+  }
+  // The lines past the piece's own are the next piece's to draw.
+  const QRectF own(at.x() - 1e6, at.y(), 2e6, height);
+  painter->save();
+  painter->setClipRect(own, Qt::IntersectClip);
+  layout.draw(painter, at, selections, own);
+  painter->restore();
 }
 
 LayoutCache::LayoutCache(const rtf::Document& document, const StyleTable& styles)
     : document_(document), styles_(styles) {
   segments_.reset(document_);
+  begins_.assign(segments_.cutCount(), kUnknown);
 }
 
 void LayoutCache::reset() {
@@ -31,6 +57,9 @@ void LayoutCache::reset() {
 void LayoutCache::clear() {
   layouts_.clear();
   maxTop_.reset();
+  // Where the pieces begin depends on the fonts and the width.
+  begins_.assign(segments_.cutCount(), kUnknown);
+  pixelsPerByte_.clear();
 }
 
 void LayoutCache::setWidth(int width) {
@@ -40,46 +69,137 @@ void LayoutCache::setWidth(int width) {
   width_ = width;
 }
 
-SegmentLayout& LayoutCache::layoutOf(std::size_t index) {
-  auto& slot = layouts_[index];
-  if (!slot) slot = makeLayout(index);
-  return *slot;
+bool LayoutCache::beginKnown(std::size_t index) const {
+  return segments_.at(index).begin == 0 || begins_[segments_.cutBefore(index)] != kUnknown;
 }
 
-std::unique_ptr<SegmentLayout> LayoutCache::makeLayout(std::size_t index) const {
-  auto out = std::make_unique<SegmentLayout>();
-  out->segment = segments_.at(index);
-  const Segment& s = out->segment;
-  const std::string_view text = document_.paragraphText(s.paragraph).substr(s.begin, s.end - s.begin);
-  out->decoded = DecodeUtf8(text);
+std::size_t LayoutCache::beginOf(std::size_t index) {
+  if (segments_.at(index).begin == 0) return 0;
+  const std::size_t cut = segments_.cutBefore(index);
+  if (begins_[cut] == kUnknown) {
+    // The pieces of a paragraph are consecutive, its cuts too: lay out from the last piece whose
+    // start is known, each layout telling the next one's start.
+    std::size_t from = index - 1;
+    while (!beginKnown(from)) --from;
+    for (std::size_t s = from; s < index; ++s) {
+      if (begins_[segments_.cutBefore(s + 1)] != kUnknown) continue;
+      std::unique_ptr<SegmentLayout> layout = makeLayout(s);
+      // Only the pieces near the one asked for are likely to be shown; a long way's layouts
+      // would hold gigabytes.
+      if (index - s <= kSpare) layouts_.try_emplace(s, std::move(layout));
+    }
+  }
+  return begins_[cut];
+}
 
-  QList<QTextLayout::FormatRange> ranges;
-  QFont font = styles_.baseFont();
-  for (const rtf::RunExtent run : document_.runExtents(s.paragraph, s.begin, s.end)) {
-    const qsizetype from = out->unitOf(run.begin), to = out->unitOf(run.end);
-    if (from >= to) continue;
-    const QTextCharFormat& format = styles_.format(run.style);
-    if (ranges.isEmpty()) font = format.font();
-    ranges.append({static_cast<int>(from), static_cast<int>(to - from), format});
+Segment LayoutCache::segmentAt(std::size_t index) {
+  Segment s = segments_.at(index);
+  const std::size_t nominalEnd = s.end;
+  s.begin = beginOf(index);
+  s.end = nominalEnd == document_.paragraphText(s.paragraph).size() ? nominalEnd : beginOf(index + 1);
+  return s;
+}
+
+std::size_t LayoutCache::segmentOf(rtf::TextPos pos) {
+  std::size_t index = segments_.indexOf(pos);
+  // A piece begins at or before its nominal cut, so pos may lie in a later piece than the cut
+  // says, never an earlier one.
+  while (index + 1 < count() && segments_.at(index + 1).begin != 0 && beginOf(index + 1) <= pos.offset) ++index;
+  return index;
+}
+
+SegmentLayout& LayoutCache::layoutOf(std::size_t index) {
+  auto it = layouts_.find(index);
+  if (it == layouts_.end()) {
+    beginOf(index);
+    it = layouts_.try_emplace(index, makeLayout(index)).first;
   }
-  QTextLayout& layout = out->layout;
-  layout.setText(out->decoded.text);
-  layout.setFont(font);
-  QTextOption option;
-  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  layout.setTextOption(option);
-  layout.setFormats(ranges);
-  layout.setCacheEnabled(true);
-  layout.beginLayout();
-  qreal y = 0;
-  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-    line.setLineWidth(width_);
-    line.setPosition(QPointF(0, y));
-    y += line.height();
+  return *it->second;
+}
+
+int LayoutCache::heightOf(std::size_t index) {
+  if (const auto it = layouts_.find(index); it != layouts_.end()) return it->second->height;
+  if (beginKnown(index)) return layoutOf(index).height;
+  return estimatedHeight(index);
+}
+
+int LayoutCache::estimatedHeight(std::size_t index) {
+  const Segment nominal = segments_.at(index);
+  auto [it, added] = pixelsPerByte_.try_emplace(nominal.paragraph, 0.0);
+  if (added) {
+    const SegmentLayout& first = layoutOf(segments_.firstOf(nominal.paragraph));
+    it->second = static_cast<double>(first.height) /
+                 static_cast<double>(std::max<std::size_t>(1, first.segment.end - first.segment.begin));
   }
-  layout.endLayout();
-  out->height = std::max(1, static_cast<int>(std::ceil(y)));
-  return out;
+  return std::max(1, static_cast<int>(std::lround(it->second * static_cast<double>(nominal.end - nominal.begin))));
+}
+
+std::unique_ptr<SegmentLayout> LayoutCache::makeLayout(std::size_t index) {
+  auto out = std::make_unique<SegmentLayout>();
+  const Segment nominal = segments_.at(index);
+  const std::string_view paragraph = document_.paragraphText(nominal.paragraph);
+  const bool last = nominal.end == paragraph.size();
+  const std::size_t begin = beginOf(index);
+  const std::size_t cut = nominal.end;  // the next piece's nominal start
+  for (std::size_t lookahead = kLookahead;; lookahead *= 2) {
+    const std::size_t end = last ? paragraph.size() : std::min(paragraph.size(), cut + lookahead);
+    const std::string_view text = paragraph.substr(begin, end - begin);
+    out->segment = {nominal.paragraph, begin, end};
+    out->decoded = DecodeUtf8(text);
+
+    QList<QTextLayout::FormatRange> ranges;
+    QFont font = styles_.baseFont();
+    for (const rtf::RunExtent run : document_.runExtents(nominal.paragraph, begin, end)) {
+      const qsizetype from = out->unitOf(run.begin), to = out->unitOf(run.end);
+      if (from >= to) continue;
+      const QTextCharFormat& format = styles_.format(run.style);
+      if (ranges.isEmpty()) font = format.font();
+      ranges.append({static_cast<int>(from), static_cast<int>(to - from), format});
+    }
+    QTextLayout& layout = out->layout;
+    layout.clearLayout();
+    layout.setText(out->decoded.text);
+    layout.setFont(font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.setFormats(ranges);
+    layout.setCacheEnabled(true);
+    const qsizetype cutUnit = last ? out->decoded.text.size() + 1 : out->unitOf(cut);
+    int holdsCut = -1;  // the line with the cut: the next piece's first
+    qreal y = 0, ownHeight = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+      line.setLineWidth(width_);
+      line.setPosition(QPointF(0, y));
+      if (holdsCut < 0 && line.textStart() + line.textLength() > cutUnit) {
+        holdsCut = line.lineNumber();
+        ownHeight = y;
+      }
+      y += line.height();
+      if (holdsCut >= 0 && line.lineNumber() >= holdsCut + kLinesAfterCut) break;
+    }
+    layout.endLayout();
+    const bool enough =
+        last || end == paragraph.size() || (holdsCut >= 0 && layout.lineCount() > holdsCut + kLinesAfterCut);
+    if (!enough) continue;
+    if (last || holdsCut < 0) {
+      // The whole rest of the paragraph.
+      out->lines = layout.lineCount();
+      out->endUnit = out->decoded.text.size();
+      out->segment.end = end;
+      out->height = std::max(1, static_cast<int>(std::ceil(y)));
+      if (!last) begins_[segments_.cutBefore(index + 1)] = static_cast<std::uint32_t>(paragraph.size());
+    } else {
+      out->lines = holdsCut;
+      out->endUnit = layout.lineAt(holdsCut).textStart();
+      out->segment.end = begin + out->decoded.byteOf[static_cast<std::size_t>(out->endUnit)];
+      out->height = holdsCut == 0 ? 0 : std::max(1, static_cast<int>(std::ceil(ownHeight)));
+      begins_[segments_.cutBefore(index + 1)] = static_cast<std::uint32_t>(out->segment.end);
+    }
+    maxTop_.reset();  // heights that were estimated may now be known
+    return out;
+  }
 }
 
 ScrollPos LayoutCache::moveBy(ScrollPos pos, long long dy) {
@@ -108,6 +228,12 @@ ScrollPos LayoutCache::maxTop(int viewportHeight) {
     maxTopHeight_ = viewportHeight;
   }
   return *maxTop_;
+}
+
+ScrollPos LayoutCache::endTop(int viewportHeight) {
+  long long covered = 0;
+  for (std::size_t s = count(); s > 0 && covered <= viewportHeight;) covered += layoutOf(--s).height;
+  return maxTop(viewportHeight);
 }
 
 void LayoutCache::prune(std::size_t top, std::size_t shown) {

@@ -203,6 +203,18 @@ class RichTextView::Private {
     viewport()->update();
   }
 
+  // The top may have been placed by estimated heights of long paragraphs' pieces, and the end
+  // may come into view higher than estimated: lays out what shows and moves the top to suit.
+  void settleTop(view::LayoutCache& cache, int bottom) {
+    if (top.segment < count()) cache.layoutOf(top.segment);
+    const view::ScrollPos settled = std::min(cache.moveBy(top, 0), maxTop());
+    long long y = -settled.offset;
+    std::size_t s = settled.segment;
+    for (; s < count() && y < bottom; ++s) y += cache.layoutOf(s).height;
+    const view::ScrollPos last = maxTop();
+    top = s >= count() && y < bottom ? std::min(settled, last) : settled;
+  }
+
   void paint(QPainter& painter, const QRect& area) {
     const QPalette& palette = q->palette();
     painter.fillRect(area, palette.brush(QPalette::Base));
@@ -215,8 +227,9 @@ class RichTextView::Private {
     const rtf::TextPos from = std::min(anchor, cursor), to = std::max(anchor, cursor);
 
     view::LayoutCache& cache = layouts();
-    long long y = -top.offset;
     const int bottom = viewport()->height();
+    settleTop(cache, bottom);
+    long long y = -top.offset;
     std::size_t s = top.segment;
     for (; s < count() && y < bottom; ++s) {
       view::SegmentLayout& l = cache.layoutOf(s);
@@ -226,15 +239,15 @@ class RichTextView::Private {
         const rtf::TextPos segTo{l.segment.paragraph, l.segment.end};
         if (from < to && from <= segTo && to >= segFrom) {
           const qsizetype a = from <= segFrom ? 0 : l.unitOf(from.offset);
-          const qsizetype b = to >= segTo ? l.decoded.text.size() : l.unitOf(to.offset);
+          const qsizetype b = to >= segTo ? l.endUnit : l.unitOf(to.offset);
           if (b > a) selections.append({static_cast<int>(a), static_cast<int>(b - a), selected});
         }
-        l.layout.draw(&painter, QPointF(kMargin, static_cast<qreal>(y)), selections);
+        l.draw(&painter, QPointF(kMargin, static_cast<qreal>(y)), selections);
         // A selected paragraph break shows as a blank's width after the text, so that selected
         // empty lines can be seen.
         const bool paragraphEnd = l.segment.end == document.paragraphText(l.segment.paragraph).size();
-        if (paragraphEnd && from <= segTo && to > segTo && l.layout.lineCount() > 0) {
-          const QTextLine last = l.layout.lineAt(l.layout.lineCount() - 1);
+        if (paragraphEnd && from <= segTo && to > segTo && l.lines > 0) {
+          const QTextLine last = l.layout.lineAt(l.lines - 1);
           painter.fillRect(QRectF(kMargin + last.naturalTextWidth(), static_cast<qreal>(y) + last.y(),
                                   styles.breakWidth(), last.height()),
                            selected.background());
@@ -445,7 +458,7 @@ void RichTextView::keyPressEvent(QKeyEvent* event) {
         d.moveCursor(control ? (end ? view::DocumentEnd(d.document) : rtf::TextPos{})
                              : view::LineEdge(d.layouts(), d.cursor, end));
       else
-        d.setTop(end ? d.maxTop() : view::ScrollPos{});
+        d.setTop(end ? d.layouts().endTop(viewport()->height()) : view::ScrollPos{});
       return;
     }
     case Qt::Key_Left:
@@ -560,7 +573,7 @@ void RichTextView::scrollContentsBy(int, int) {
   // The user moved the scroll bar: its value is the top segment, its maximum the end.
   const int value = verticalScrollBar()->value();
   Private& d = *d_;
-  d.top = value >= d.barMaximum() ? d.maxTop()
+  d.top = value >= d.barMaximum() ? d.layouts().endTop(viewport()->height())
                                   : std::min(view::ScrollPos{static_cast<std::size_t>(value), 0}, d.maxTop());
   viewport()->update();
 }

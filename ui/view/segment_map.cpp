@@ -53,6 +53,12 @@ std::size_t SegmentMap::firstOf(std::size_t paragraph) const {
   return paragraph + static_cast<std::size_t>(before - extras_.begin());
 }
 
+std::size_t SegmentMap::cutBefore(std::size_t index) const {
+  auto next = std::upper_bound(extras_.begin(), extras_.end(), index,
+                               [](std::size_t i, const Extra& e) { return i < e.index; });
+  return static_cast<std::size_t>(next - extras_.begin()) - 1;
+}
+
 std::size_t SegmentMap::indexOf(rtf::TextPos pos) const {
   auto first = std::lower_bound(extras_.begin(), extras_.end(), pos.paragraph,
                                 [](const Extra& e, std::size_t p) { return e.paragraph < p; });
