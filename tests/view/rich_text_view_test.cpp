@@ -155,6 +155,21 @@ TEST_F(RichTextViewTest, CopyPutsPlainRtfAndHtmlOnTheClipboard) {
   EXPECT_EQ(back.style(back.paragraphRuns(0)[0].style).colour, Colour::FromRgb(0x0000FFu));
 }
 
+TEST_F(RichTextViewTest, TheClipboardOutlivesTheDocumentItWasCopiedFrom) {
+  view.setRtf(kSmallRtf);
+  view.selectAll();
+  view.copy();
+  view.setDocument(Lines(2, "other "));
+  view.selectAll();
+  EXPECT_EQ(QApplication::clipboard()->text(), kSmallText);
+  const QByteArray rtf = QApplication::clipboard()->mimeData()->data(QStringLiteral("text/rtf"));
+  EXPECT_TRUE(
+      rtf::SameContent(rtf::ReadRtf(std::string_view(rtf.constData(), static_cast<std::size_t>(rtf.size()))),
+                       rtf::ReadRtf(kSmallRtf)));
+  view.copy();
+  EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("other 0\nother 1"));
+}
+
 TEST_F(RichTextViewTest, KeyboardSelectAllAndCopy) {
   view.setRtf(kSmallRtf);
   view.setFocus();

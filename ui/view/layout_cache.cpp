@@ -44,14 +44,19 @@ void SegmentLayout::draw(QPainter* painter, QPointF at, const QList<QTextLayout:
 }
 
 LayoutCache::LayoutCache(const rtf::Document& document, const StyleTable& styles)
-    : document_(document), styles_(styles) {
-  segments_.reset(document_);
+    : document_(&document), styles_(styles) {
+  segments_.reset(*document_);
   begins_.assign(segments_.cutCount(), kUnknown);
 }
 
 void LayoutCache::reset() {
-  segments_.reset(document_);
+  segments_.reset(*document_);
   clear();
+}
+
+void LayoutCache::reset(const rtf::Document& document) {
+  document_ = &document;
+  reset();
 }
 
 void LayoutCache::clear() {
@@ -96,7 +101,7 @@ Segment LayoutCache::segmentAt(std::size_t index) {
   Segment s = segments_.at(index);
   const std::size_t nominalEnd = s.end;
   s.begin = beginOf(index);
-  s.end = nominalEnd == document_.paragraphText(s.paragraph).size() ? nominalEnd : beginOf(index + 1);
+  s.end = nominalEnd == document_->paragraphText(s.paragraph).size() ? nominalEnd : beginOf(index + 1);
   return s;
 }
 
@@ -137,7 +142,7 @@ int LayoutCache::estimatedHeight(std::size_t index) {
 std::unique_ptr<SegmentLayout> LayoutCache::makeLayout(std::size_t index) {
   auto out = std::make_unique<SegmentLayout>();
   const Segment nominal = segments_.at(index);
-  const std::string_view paragraph = document_.paragraphText(nominal.paragraph);
+  const std::string_view paragraph = document_->paragraphText(nominal.paragraph);
   const bool last = nominal.end == paragraph.size();
   const std::size_t begin = beginOf(index);
   const std::size_t cut = nominal.end;  // the next piece's nominal start
@@ -149,7 +154,7 @@ std::unique_ptr<SegmentLayout> LayoutCache::makeLayout(std::size_t index) {
 
     QList<QTextLayout::FormatRange> ranges;
     QFont font = styles_.baseFont();
-    for (const rtf::RunExtent run : document_.runExtents(nominal.paragraph, begin, end)) {
+    for (const rtf::RunExtent run : document_->runExtents(nominal.paragraph, begin, end)) {
       const qsizetype from = out->unitOf(run.begin), to = out->unitOf(run.end);
       if (from >= to) continue;
       const QTextCharFormat& format = styles_.format(run.style);

@@ -79,13 +79,15 @@ class LayoutCache {
 
   // Cuts the document into segments anew and drops every layout.
   void reset();
+  // The same for another document, which must outlive the cache (or the next reset).
+  void reset(const rtf::Document& document);
   // Drops every layout.
   void clear();
   // Layouts of another width are of no use: a new width drops them.
   void setWidth(int width);
   int width() const { return width_; }
 
-  const rtf::Document& document() const { return document_; }
+  const rtf::Document& document() const { return *document_; }
   const SegmentMap& segments() const { return segments_; }
   std::size_t count() const { return segments_.count(); }
   // The stretch a segment shows at this width.
@@ -121,7 +123,7 @@ class LayoutCache {
   std::unique_ptr<SegmentLayout> makeLayout(std::size_t index);
   int estimatedHeight(std::size_t index);
 
-  const rtf::Document& document_;
+  const rtf::Document* document_;
   const StyleTable& styles_;
   SegmentMap segments_;
   std::vector<std::uint32_t> begins_;                      // per cut of segments_: the piece's start, or kUnknown

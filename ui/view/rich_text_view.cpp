@@ -10,7 +10,6 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPointer>
 #include <QScrollBar>
 #include <QTextLayout>
 #include <QWheelEvent>
@@ -25,6 +24,7 @@
 #include "ui/view/caret.h"
 #include "ui/view/clipboard_export.h"
 #include "ui/view/layout_cache.h"
+#include "ui/view/memory_release.h"
 #include "ui/view/style_formats.h"
 #include "ui/view/view_text.h"
 #include "ui/widgets/fonts.h"
@@ -40,8 +40,7 @@ constexpr int kAutoScrollMs = 40;
 
 class RichTextView::Private {
  public:
-  explicit Private(RichTextView* view) : q(view), layoutCache(document, styles) {}
-  ~Private() { letGoOfOffered(); }
+  explicit Private(RichTextView* view) : q(view), layoutCache(*document, styles) {}
 
   // What a drag extends the selection by: characters, or after a double or triple click the
   // words or paragraphs it started with.
@@ -52,7 +51,8 @@ class RichTextView::Private {
   };
 
   RichTextView* q;
-  rtf::Document document;
+  // Shared with what the clipboard and the primary selection hold, which may outlive it.
+  std::shared_ptr<const rtf::Document> document = std::make_shared<const rtf::Document>();
   view::StyleTable styles;
   view::LayoutCache layoutCache;  // through layouts()
   view::ScrollPos top;
@@ -69,7 +69,6 @@ class RichTextView::Private {
   // The user is making a selection; it is offered to the sink when finished.
   bool selectionPending = false;
   SelectionSink sink;
-  QPointer<view::PlainSelectionMimeData> offered;  // the last offered, while someone holds it
   QBasicTimer autoScroll;
   bool settingBar = false;
 
@@ -88,9 +87,11 @@ class RichTextView::Private {
   view::TextWindow window() const { return {top, viewport()->height(), kMargin}; }
 
   void setDocument(rtf::Document doc) {
-    letGoOfOffered();
-    document = std::move(doc);
-    layoutCache.reset();
+    const bool lastOwner = document.use_count() == 1;
+    document = std::make_shared<const rtf::Document>(std::move(doc));
+    layoutCache.reset(*document);
+    // A large document gone leaves its pages with the allocator otherwise.
+    if (lastOwner) view::ReturnFreedMemory();
     anchor = cursor = {};
     goalX.reset();
     top = {};
@@ -98,7 +99,7 @@ class RichTextView::Private {
   }
 
   void rebuildFormats() {
-    styles.rebuild(document, q->font(), q->palette().color(QPalette::Text));
+    styles.rebuild(*document, q->font(), q->palette().color(QPalette::Text));
     layoutCache.clear();
   }
 
@@ -133,7 +134,7 @@ class RichTextView::Private {
   rtf::TextPos posAt(QPoint point) { return view::PosAt(layouts(), window(), point); }
 
   void moveCursor(rtf::TextPos pos, bool keepGoal = false) {
-    cursor = view::ClampPos(document, pos);
+    cursor = view::ClampPos(*document, pos);
     selectionPending = true;
     if (!keepGoal) goalX.reset();
     if (const auto showing = view::TopShowing(layouts(), window(), cursor)) setTop(*showing);
@@ -144,7 +145,7 @@ class RichTextView::Private {
     switch (unit) {
       case Unit::Word: return view::WordAt(layouts(), pos);
       case Unit::Paragraph:
-        return {{pos.paragraph, 0}, {pos.paragraph, document.paragraphText(pos.paragraph).size()}};
+        return {{pos.paragraph, 0}, {pos.paragraph, document->paragraphText(pos.paragraph).size()}};
       default: return {pos, pos};
     }
   }
@@ -182,20 +183,13 @@ class RichTextView::Private {
     if (!selectionPending) return;
     selectionPending = false;
     if (anchor == cursor) return;
-    auto mime = std::make_unique<view::PlainSelectionMimeData>(document, std::min(anchor, cursor),
-                                                               std::max(anchor, cursor));
-    offered = mime.get();
+    auto mime = std::make_unique<view::SelectionMimeData>(
+        document, std::min(anchor, cursor), std::max(anchor, cursor), view::SelectionMimeData::PlainText);
     if (sink) {
       sink(std::move(mime));
     } else if (QClipboard* clipboard = QGuiApplication::clipboard(); clipboard->supportsSelection()) {
       clipboard->setMimeData(mime.release(), QClipboard::Selection);
     }
-  }
-
-  // The offered text refers to the document; before that changes or goes, the text is made.
-  void letGoOfOffered() {
-    if (offered) offered->detach();
-    offered.clear();
   }
 
   void selectionChanged() {
@@ -245,7 +239,7 @@ class RichTextView::Private {
         l.draw(&painter, QPointF(kMargin, static_cast<qreal>(y)), selections);
         // A selected paragraph break shows as a blank's width after the text, so that selected
         // empty lines can be seen.
-        const bool paragraphEnd = l.segment.end == document.paragraphText(l.segment.paragraph).size();
+        const bool paragraphEnd = l.segment.end == document->paragraphText(l.segment.paragraph).size();
         if (paragraphEnd && from <= segTo && to > segTo && l.lines > 0) {
           const QTextLine last = l.layout.lineAt(l.lines - 1);
           painter.fillRect(QRectF(kMargin + last.naturalTextWidth(), static_cast<qreal>(y) + last.y(),
@@ -325,18 +319,18 @@ void RichTextView::setDocument(rtf::Document document) {
   emit contentChanged();
 }
 
-std::string RichTextView::toRtf() const { return rtf::WriteRtf(d_->document).take(); }
+std::string RichTextView::toRtf() const { return rtf::WriteRtf(*d_->document).take(); }
 
-const rtf::Document& RichTextView::document() const { return d_->document; }
+const rtf::Document& RichTextView::document() const { return *d_->document; }
 
 QString RichTextView::selectedText() const {
   if (!hasSelection()) return {};
-  return QString::fromUtf8(view::PlainTextUtf8(d_->document, selectionStart(), selectionEnd()));
+  return QString::fromUtf8(view::PlainTextUtf8(*d_->document, selectionStart(), selectionEnd()));
 }
 
 void RichTextView::selectAll() {
   d_->anchor = {};
-  d_->cursor = view::DocumentEnd(d_->document);
+  d_->cursor = view::DocumentEnd(*d_->document);
   d_->goalX.reset();
   d_->selectionChanged();
 }
@@ -373,7 +367,7 @@ QFont RichTextView::fontForStyle(rtf::StyleId style) const { return d_->styles.f
 QString RichTextView::displayFamily(const QString& family) { return FamilyOrFallback(family); }
 
 std::size_t RichTextView::memoryBytes() const {
-  return d_->document.memoryBytes() + d_->layoutCache.memoryBytes() + d_->styles.memoryBytes();
+  return d_->document->memoryBytes() + d_->layoutCache.memoryBytes() + d_->styles.memoryBytes();
 }
 
 QAction* RichTextView::copyAction() const { return d_->copyAction; }
@@ -455,7 +449,7 @@ void RichTextView::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_End: {
       const bool end = event->key() == Qt::Key_End;
       if (shift)
-        d.moveCursor(control ? (end ? view::DocumentEnd(d.document) : rtf::TextPos{})
+        d.moveCursor(control ? (end ? view::DocumentEnd(*d.document) : rtf::TextPos{})
                              : view::LineEdge(d.layouts(), d.cursor, end));
       else
         d.setTop(end ? d.layouts().endTop(viewport()->height()) : view::ScrollPos{});
