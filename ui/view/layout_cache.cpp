@@ -30,13 +30,15 @@ int SegmentLayout::lineOf(qsizetype unit) const {
   return std::max(0, lines - 1);
 }
 
-void SegmentLayout::draw(QPainter* painter, QPointF at, const QList<QTextLayout::FormatRange>& selections) const {
+void SegmentLayout::draw(QPainter* painter, QPointF at, const QList<QTextLayout::FormatRange>& selections,
+                         const QRectF& area) const {
   if (lines == layout.lineCount()) {
-    layout.draw(painter, at, selections);
+    layout.draw(painter, at, selections, area);
     return;
   }
   // The lines past the piece's own are the next piece's to draw.
-  const QRectF own(at.x() - 1e6, at.y(), 2e6, height);
+  const QRectF own = QRectF(area.left(), at.y(), area.width(), height) & area;
+  if (own.isEmpty()) return;
   painter->save();
   painter->setClipRect(own, Qt::IntersectClip);
   layout.draw(painter, at, selections, own);

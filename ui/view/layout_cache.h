@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QPointF>
+#include <QRectF>
 #include <QTextLayout>
 #include <algorithm>
 #include <compare>
@@ -53,8 +54,9 @@ struct SegmentLayout {
   QTextLine lineAt(int i) const { return layout.lineAt(i); }
   // The line that shows a unit; the last line for the end of the text.
   int lineOf(qsizetype unit) const;
-  // Draws the piece's lines at `at`.
-  void draw(QPainter* painter, QPointF at, const QList<QTextLayout::FormatRange>& selections) const;
+  // Draws the piece's lines at `at` that fall in `area`.
+  void draw(QPainter* painter, QPointF at, const QList<QTextLayout::FormatRange>& selections,
+            const QRectF& area) const;
 };
 
 // The layouts of a document's segments at one width, made when first asked for and kept while

@@ -236,7 +236,7 @@ class RichTextView::Private {
           const qsizetype b = to >= segTo ? l.endUnit : l.unitOf(to.offset);
           if (b > a) selections.append({static_cast<int>(a), static_cast<int>(b - a), selected});
         }
-        l.draw(&painter, QPointF(kMargin, static_cast<qreal>(y)), selections);
+        l.draw(&painter, QPointF(kMargin, static_cast<qreal>(y)), selections, QRectF(area));
         // A selected paragraph break shows as a blank's width after the text, so that selected
         // empty lines can be seen.
         const bool paragraphEnd = l.segment.end == document->paragraphText(l.segment.paragraph).size();
