@@ -204,7 +204,8 @@ std::unique_ptr<SegmentLayout> LayoutCache::makeLayout(std::size_t index) {
       out->height = holdsCut == 0 ? 0 : std::max(1, static_cast<int>(std::ceil(ownHeight)));
       begins_[segments_.cutBefore(index + 1)] = static_cast<std::uint32_t>(out->segment.end);
     }
-    maxTop_.reset();  // heights that were estimated may now be known
+    // The lowest top counted this piece's successor at an estimated height.
+    if (!last && maxTop_ && index + 1 >= maxTop_->segment) maxTop_.reset();
     return out;
   }
 }
