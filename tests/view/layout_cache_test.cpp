@@ -352,6 +352,22 @@ TEST_F(LayoutCacheTest, LongParagraphsWrapAsIfLaidOutWhole) {
   }
 }
 
+TEST_F(LayoutCacheTest, PiecesNotReachedCountAtAnEstimateUntilTheEndIsAskedFor) {
+  Load({"first", Words(40000), "last"});  // 200 KB: 25 pieces
+  ASSERT_GT(cache.count(), 20u);
+  const ScrollPos estimated = cache.maxTop(10 * line);
+  EXPECT_LT(cache.size(), 5u) << "the end counted without laying out the paragraph";
+  EXPECT_LT(estimated.segment, cache.count());
+
+  const ScrollPos end = cache.endTop(10 * line);
+  EXPECT_EQ(cache.maxTop(10 * line), end);
+  EXPECT_EQ(cache.moveBy(end, 10 * line), (ScrollPos{cache.count(), 0})) << "the end at the bottom";
+  EXPECT_EQ(cache.moveBy(end, 10 * line - 1).segment, cache.count() - 1);
+  // Laid out from its start, the last pieces end where the paragraph does.
+  const std::size_t lastPiece = cache.count() - 2;
+  EXPECT_EQ(cache.segmentAt(lastPiece).end, document.paragraphText(1).size());
+}
+
 TEST_F(LayoutCacheTest, WordAt) {
   Load({"alpha beta_2, gamma", "\xD0\xBF\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 x"});
   struct Case {
