@@ -254,7 +254,7 @@ void LayoutCache::prune(std::size_t top, std::size_t shown) {
 }
 
 std::size_t LayoutCache::memoryBytes() const {
-  std::size_t bytes = segments_.memoryBytes();
+  std::size_t bytes = segments_.memoryBytes() + begins_.capacity() * sizeof(std::uint32_t);
   for (const auto& [index, layout] : layouts_) {
     // The decoded text, its offsets, and the layout's glyphs, advances, offsets and clusters
     // (about 40 bytes per character).

@@ -16,7 +16,7 @@ void SegmentMap::reset(const rtf::Document& document) {
     std::size_t pos = 0;
     while (text.size() - pos > kMaxBytes) {
       std::size_t cut = pos + CharBoundaryAtOrBefore(text.substr(pos), kMaxBytes);
-      // Prefer a cut after a blank so that a word is not split where the layouts meet.
+      // Prefer a cut after a blank; the layouts move each cut to the start of its line anyway.
       const std::size_t lookBack = std::min<std::size_t>(512, cut - pos);
       const std::size_t blank = text.substr(cut - lookBack, lookBack).rfind(' ');
       if (blank != std::string_view::npos) cut = cut - lookBack + blank + 1;
