@@ -428,6 +428,15 @@ int main(int argc, char** argv) {
     const double narrowerMs = timed([&] { Key(&widget, Qt::Key_End, Qt::ControlModifier); });
     std::printf("(e) narrower, Ctrl+End + paint: %.0f ms; view memory %.1f MB\n", narrowerMs,
                 static_cast<double>(widget.memoryBytes()) / 1e6);
+    // At yet another width, the event loop idle long enough for the pieces' starts to be found.
+    Key(&widget, Qt::Key_Home, Qt::ControlModifier);
+    widget.resize(1100, 800);
+    const double idleMs = 1.5 * narrowerMs + 2000;
+    t.restart();
+    while (Ms(t) < idleMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    const double idleEndMs = timed([&] { Key(&widget, Qt::Key_End, Qt::ControlModifier); });
+    std::printf("(e) another width, the event loop idle for %.1f s first, Ctrl+End + paint: %.2f ms\n",
+                idleMs / 1000.0, idleEndMs);
   }
   std::printf("peak RSS of this process: %ld MB\n", PeakRssKb() / 1024);
 

@@ -352,14 +352,25 @@ TEST_F(LayoutCacheTest, LongParagraphsWrapAsIfLaidOutWhole) {
   }
 }
 
-TEST_F(LayoutCacheTest, PiecesNotReachedCountAtAnEstimateUntilTheEndIsAskedFor) {
+TEST_F(LayoutCacheTest, PiecesNotReachedCountAtAnEstimateUntilFound) {
   Load({"first", Words(40000), "last"});  // 200 KB: 25 pieces
   ASSERT_GT(cache.count(), 20u);
   const ScrollPos estimated = cache.maxTop(10 * line);
   EXPECT_LT(cache.size(), 5u) << "the end counted without laying out the paragraph";
   EXPECT_LT(estimated.segment, cache.count());
 
+  // Found piece by piece while the program is idle, the starts make the end exact without a
+  // layout kept.
+  const std::size_t held = cache.size();
+  std::size_t calls = 0;
+  while (cache.findStarts(0)) ++calls;
+  EXPECT_TRUE(cache.allStartsKnown());
+  EXPECT_GE(calls, cache.count() - 5) << "a piece a call with no time to spare";
+  EXPECT_EQ(cache.size(), held);
+  const ScrollPos found = cache.maxTop(10 * line);
+
   const ScrollPos end = cache.endTop(10 * line);
+  EXPECT_EQ(found, end);
   EXPECT_EQ(cache.maxTop(10 * line), end);
   EXPECT_EQ(cache.moveBy(end, 10 * line), (ScrollPos{cache.count(), 0})) << "the end at the bottom";
   EXPECT_EQ(cache.moveBy(end, 10 * line - 1).segment, cache.count() - 1);

@@ -1,5 +1,6 @@
 #include "ui/view/layout_cache.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QPainter>
 #include <QTextOption>
@@ -66,6 +67,7 @@ void LayoutCache::clear() {
   maxTop_.reset();
   // Where the pieces begin depends on the fonts and the width.
   begins_.assign(segments_.cutCount(), kUnknown);
+  firstUnknown_ = 0;
   pixelsPerByte_.clear();
 }
 
@@ -80,7 +82,7 @@ bool LayoutCache::beginKnown(std::size_t index) const {
   return segments_.at(index).begin == 0 || begins_[segments_.cutBefore(index)] != kUnknown;
 }
 
-std::size_t LayoutCache::beginOf(std::size_t index) {
+std::size_t LayoutCache::beginOf(std::size_t index, bool keep) {
   if (segments_.at(index).begin == 0) return 0;
   const std::size_t cut = segments_.cutBefore(index);
   if (begins_[cut] == kUnknown) {
@@ -93,7 +95,7 @@ std::size_t LayoutCache::beginOf(std::size_t index) {
       std::unique_ptr<SegmentLayout> layout = makeLayout(s);
       // Only the pieces near the one asked for are likely to be shown; a long way's layouts
       // would hold gigabytes.
-      if (index - s <= kSpare) layouts_.try_emplace(s, std::move(layout));
+      if (keep && index - s <= kSpare) layouts_.try_emplace(s, std::move(layout));
     }
   }
   return begins_[cut];
@@ -242,6 +244,17 @@ ScrollPos LayoutCache::endTop(int viewportHeight) {
   long long covered = 0;
   for (std::size_t s = count(); s > 0 && covered <= viewportHeight;) covered += layoutOf(--s).height;
   return maxTop(viewportHeight);
+}
+
+bool LayoutCache::findStarts(int budgetMs) {
+  QElapsedTimer timer;
+  timer.start();
+  do {
+    while (firstUnknown_ < begins_.size() && begins_[firstUnknown_] != kUnknown) ++firstUnknown_;
+    if (firstUnknown_ == begins_.size()) return false;
+    beginOf(segments_.segmentAfterCut(firstUnknown_), false);
+  } while (timer.elapsed() < budgetMs);
+  return true;
 }
 
 void LayoutCache::prune(std::size_t top, std::size_t shown) {

@@ -110,6 +110,12 @@ class LayoutCache {
   // maxTop() with the last pieces laid out, so that none of its heights is estimated.
   ScrollPos endTop(int viewportHeight);
 
+  // Finds the starts of pieces not reached yet, in order, for about `budgetMs` milliseconds
+  // (a piece at least), keeping no layout; true while some are left. Run when the program is
+  // idle, it spares the user the wait when a jump goes far into a long paragraph.
+  bool findStarts(int budgetMs);
+  bool allStartsKnown() const { return firstUnknown_ >= begins_.size(); }
+
   // Drops the layouts more than kSpare segments away from the shown ones, once there are enough
   // of them; called at every paint, so that each frees a page's worth at most.
   void prune(std::size_t top, std::size_t shown);
@@ -120,7 +126,7 @@ class LayoutCache {
  private:
   static constexpr std::uint32_t kUnknown = UINT32_MAX;
   // The start of a segment at this width: laid out from the last known one, when not known yet.
-  std::size_t beginOf(std::size_t index);
+  std::size_t beginOf(std::size_t index, bool keep = true);
   bool beginKnown(std::size_t index) const;
   std::unique_ptr<SegmentLayout> makeLayout(std::size_t index);
   int estimatedHeight(std::size_t index);
@@ -129,6 +135,7 @@ class LayoutCache {
   const StyleTable& styles_;
   SegmentMap segments_;
   std::vector<std::uint32_t> begins_;                      // per cut of segments_: the piece's start, or kUnknown
+  std::size_t firstUnknown_ = 0;                           // no cut before it has an unknown start
   std::unordered_map<std::size_t, double> pixelsPerByte_;  // per cut paragraph, from its first piece
   int width_ = kMinWidth;
   std::unordered_map<std::size_t, std::unique_ptr<SegmentLayout>> layouts_;

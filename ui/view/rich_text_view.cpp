@@ -35,6 +35,8 @@ namespace {
 
 constexpr int kMargin = RichTextView::kTextMargin;
 constexpr int kAutoScrollMs = 40;
+// The longest the search for long paragraphs' pieces holds up the event loop at a time.
+constexpr int kFindStartsMs = 8;
 
 }  // namespace
 
@@ -70,6 +72,7 @@ class RichTextView::Private {
   bool selectionPending = false;
   SelectionSink sink;
   QBasicTimer autoScroll;
+  QBasicTimer findingStarts;  // while the event loop is idle and long paragraphs have pieces not reached
   bool settingBar = false;
 
   QAction* copyAction = nullptr;
@@ -255,6 +258,7 @@ class RichTextView::Private {
       updateScrollBar();
     }
     layoutCache.prune(top.segment, visibleSegments);
+    if (!cache.allStartsKnown() && !findingStarts.isActive()) findingStarts.start(0, q);
   }
 };
 
@@ -545,6 +549,11 @@ void RichTextView::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void RichTextView::timerEvent(QTimerEvent* event) {
+  if (event->timerId() == d_->findingStarts.timerId()) {
+    if (!d_->layouts().findStarts(kFindStartsMs)) d_->findingStarts.stop();
+    d_->updateScrollBar();  // estimated heights became known
+    return;
+  }
   if (event->timerId() != d_->autoScroll.timerId()) {
     QAbstractScrollArea::timerEvent(event);
     return;

@@ -36,6 +36,8 @@ class SegmentMap {
   // `index`, which must be one of them, and how many there are.
   std::size_t cutBefore(std::size_t index) const;
   std::size_t cutCount() const { return extras_.size(); }
+  // The segment after cut number `cut`.
+  std::size_t segmentAfterCut(std::size_t cut) const { return extras_[cut].index; }
 
  private:
   // A segment that does not start its paragraph.
