@@ -431,7 +431,7 @@ int main(int argc, char** argv) {
     // At yet another width, the event loop idle long enough for the pieces' starts to be found.
     Key(&widget, Qt::Key_Home, Qt::ControlModifier);
     widget.resize(1100, 800);
-    const double idleMs = 1.5 * narrowerMs + 2000;
+    const double idleMs = 1.5 * std::max(toEndMs, narrowerMs) + 2000;
     t.restart();
     while (Ms(t) < idleMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     const double idleEndMs = timed([&] { Key(&widget, Qt::Key_End, Qt::ControlModifier); });

@@ -20,6 +20,8 @@ constexpr std::size_t kLookahead = 2048;
 // Lines laid out after the one that holds the cut: a line's break depends on the text that
 // follows it, up to about a line's length.
 constexpr int kLinesAfterCut = 2;
+// Layouts kept of those made on the way to a far piece.
+constexpr std::size_t kKeptOnTheWay = 4;
 
 }  // namespace
 
@@ -93,9 +95,9 @@ std::size_t LayoutCache::beginOf(std::size_t index, bool keep) {
     for (std::size_t s = from; s < index; ++s) {
       if (begins_[segments_.cutBefore(s + 1)] != kUnknown) continue;
       std::unique_ptr<SegmentLayout> layout = makeLayout(s);
-      // Only the pieces near the one asked for are likely to be shown; a long way's layouts
-      // would hold gigabytes.
-      if (keep && index - s <= kSpare) layouts_.try_emplace(s, std::move(layout));
+      // Only the pieces just before the one asked for are likely to be shown next; a long
+      // way's layouts would hold gigabytes.
+      if (keep && index - s <= kKeptOnTheWay) layouts_.try_emplace(s, std::move(layout));
     }
   }
   return begins_[cut];
