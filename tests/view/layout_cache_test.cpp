@@ -273,8 +273,9 @@ std::vector<std::pair<std::size_t, std::size_t>> WholeLines(const rtf::Document&
   layout.beginLayout();
   for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
     line.setLineWidth(width);
-    lines.emplace_back(decoded.byteOf[static_cast<std::size_t>(line.textStart())],
-                       decoded.byteOf[static_cast<std::size_t>(line.textStart() + line.textLength())]);
+    lines.emplace_back(
+        decoded.byteOf[static_cast<std::size_t>(line.textStart())],
+        decoded.byteOf[static_cast<std::size_t>(line.textStart()) + static_cast<std::size_t>(line.textLength())]);
   }
   layout.endLayout();
   return lines;
@@ -372,8 +373,8 @@ TEST_F(LayoutCacheTest, PiecesNotReachedCountAtAnEstimateUntilFound) {
   const ScrollPos end = cache.endTop(10 * line);
   EXPECT_EQ(found, end);
   EXPECT_EQ(cache.maxTop(10 * line), end);
-  EXPECT_EQ(cache.moveBy(end, 10 * line), (ScrollPos{cache.count(), 0})) << "the end at the bottom";
-  EXPECT_EQ(cache.moveBy(end, 10 * line - 1).segment, cache.count() - 1);
+  EXPECT_EQ(cache.moveBy(end, 10LL * line), (ScrollPos{cache.count(), 0})) << "the end at the bottom";
+  EXPECT_EQ(cache.moveBy(end, 10LL * line - 1).segment, cache.count() - 1);
   // Laid out from its start, the last pieces end where the paragraph does.
   const std::size_t lastPiece = cache.count() - 2;
   EXPECT_EQ(cache.segmentAt(lastPiece).end, document.paragraphText(1).size());
