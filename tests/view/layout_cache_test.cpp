@@ -11,6 +11,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -251,11 +252,15 @@ TEST_F(LayoutCacheTest, CaretMoves) {
   }
 }
 
-// The lines of a paragraph as byte ranges, laid out whole by one layout as the cache lays out a
-// segment: the first run's font, a format per run.
-std::vector<std::pair<std::size_t, std::size_t>> WholeLines(const rtf::Document& document,
-                                                            const StyleTable& styles, std::size_t paragraph,
-                                                            int width) {
+// A line as its byte range and its top in 64ths of a pixel from the paragraph's top.
+using Line = std::tuple<std::size_t, std::size_t, long long>;
+
+long long In64ths(qreal y) { return std::llround(y * 64); }
+
+// The lines of a paragraph, laid out whole by one layout as the cache lays out a segment: the
+// first run's font, a format per run.
+std::vector<Line> WholeLines(const rtf::Document& document, const StyleTable& styles, std::size_t paragraph,
+                             int width) {
   const DecodedText decoded = DecodeUtf8(document.paragraphText(paragraph));
   QList<QTextLayout::FormatRange> ranges;
   QFont font = styles.baseFont();
@@ -269,13 +274,17 @@ std::vector<std::pair<std::size_t, std::size_t>> WholeLines(const rtf::Document&
   option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   layout.setTextOption(option);
   layout.setFormats(ranges);
-  std::vector<std::pair<std::size_t, std::size_t>> lines;
+  std::vector<Line> lines;
+  qreal y = 0;
   layout.beginLayout();
   for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
     line.setLineWidth(width);
+    line.setPosition(QPointF(0, y));
     lines.emplace_back(
         decoded.byteOf[static_cast<std::size_t>(line.textStart())],
-        decoded.byteOf[static_cast<std::size_t>(line.textStart()) + static_cast<std::size_t>(line.textLength())]);
+        decoded.byteOf[static_cast<std::size_t>(line.textStart()) + static_cast<std::size_t>(line.textLength())],
+        In64ths(y));
+    y += line.height();
   }
   layout.endLayout();
   return lines;
@@ -319,25 +328,31 @@ TEST_F(LayoutCacheTest, LongParagraphsWrapAsIfLaidOutWhole) {
       cache.reset();
       cache.setWidth(width);
       // Backwards, each paragraph's last piece is asked for first.
-      std::vector<std::vector<std::pair<std::size_t, std::size_t>>> lines(document.paragraphCount());
+      std::vector<std::vector<Line>> lines(document.paragraphCount());
       std::vector<std::size_t> order(cache.count());
       for (std::size_t s = 0; s < order.size(); ++s) order[s] = backwards ? order.size() - 1 - s : s;
-      std::vector<std::vector<std::pair<std::size_t, std::size_t>>> pieces(cache.count());
+      std::vector<std::vector<Line>> pieces(cache.count());
+      std::vector<int> heights(cache.count());
       for (const std::size_t s : order) {
         const SegmentLayout& l = cache.layoutOf(s);
         EXPECT_EQ(l.segment.begin, cache.segmentAt(s).begin);
+        heights[s] = l.height;
         for (int i = 0; i < l.lines; ++i) {
           const QTextLine line = l.lineAt(i);
           pieces[s].emplace_back(l.posOf(line.textStart()).offset,
-                                 l.posOf(line.textStart() + line.textLength()).offset);
+                                 l.posOf(line.textStart() + line.textLength()).offset, In64ths(line.y()));
         }
         if (s + 1 < cache.count() && cache.segments().at(s + 1).begin > 0) {
           EXPECT_EQ(l.segment.end, cache.segmentAt(s + 1).begin) << "segment " << s;
         }
       }
+      // The pieces one under the other, each at its height in whole pixels.
+      long long top = 0;
       for (std::size_t s = 0; s < pieces.size(); ++s) {
-        auto& to = lines[cache.segments().at(s).paragraph];
-        to.insert(to.end(), pieces[s].begin(), pieces[s].end());
+        if (cache.segments().at(s).begin == 0) top = 0;
+        for (auto [from, to, y] : pieces[s])
+          lines[cache.segments().at(s).paragraph].emplace_back(from, to, top + y);
+        top += 64LL * heights[s];
       }
       for (std::size_t p = 0; p < document.paragraphCount(); ++p) {
         EXPECT_EQ(lines[p], WholeLines(document, styles, p, width)) << "paragraph " << p;

@@ -39,19 +39,17 @@ void SegmentLayout::draw(QPainter* painter, QPointF at, const QList<QTextLayout:
     layout.draw(painter, at, selections, area);
     return;
   }
-  // The lines past the piece's own are the next piece's to draw.
-  const QRectF own = QRectF(area.left(), at.y(), area.width(), height) & area;
+  // The lines past the piece's own are the next piece's to draw; a layout draws no line that
+  // starts below its clip. (Positions are in 64ths of a pixel.)
+  const QRectF own = QRectF(area.left(), at.y(), area.width(), bottom - 1.0 / 128) & area;
   if (own.isEmpty()) return;
-  painter->save();
-  painter->setClipRect(own, Qt::IntersectClip);
   layout.draw(painter, at, selections, own);
-  painter->restore();
 }
 
 LayoutCache::LayoutCache(const rtf::Document& document, const StyleTable& styles)
     : document_(&document), styles_(styles) {
   segments_.reset(*document_);
-  begins_.assign(segments_.cutCount(), kUnknown);
+  clear();
 }
 
 void LayoutCache::reset() {
@@ -69,6 +67,7 @@ void LayoutCache::clear() {
   maxTop_.reset();
   // Where the pieces begin depends on the fonts and the width.
   begins_.assign(segments_.cutCount(), kUnknown);
+  fractions_.assign(segments_.cutCount(), 0);
   firstUnknown_ = 0;
   pixelsPerByte_.clear();
 }
@@ -78,6 +77,10 @@ void LayoutCache::setWidth(int width) {
   if (width == width_) return;
   clear();
   width_ = width;
+}
+
+qreal LayoutCache::beginFraction(std::size_t index) const {
+  return segments_.at(index).begin == 0 ? 0 : fractions_[segments_.cutBefore(index)] / 64.0;
 }
 
 bool LayoutCache::beginKnown(std::size_t index) const {
@@ -178,14 +181,17 @@ std::unique_ptr<SegmentLayout> LayoutCache::makeLayout(std::size_t index) {
     layout.setCacheEnabled(true);
     const qsizetype cutUnit = last ? out->decoded.text.size() + 1 : out->unitOf(cut);
     int holdsCut = -1;  // the line with the cut: the next piece's first
-    qreal y = 0, ownHeight = 0;
+    // Pieces are whole pixels high, lines need not be: a piece's lines start below its top by
+    // what the lines before it went past the pixel, so that they stand as in the whole paragraph.
+    const qreal top = beginFraction(index);
+    qreal y = top, ownEnd = top;
     layout.beginLayout();
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
       line.setLineWidth(width_);
       line.setPosition(QPointF(0, y));
       if (holdsCut < 0 && line.textStart() + line.textLength() > cutUnit) {
         holdsCut = line.lineNumber();
-        ownHeight = y;
+        ownEnd = y;
       }
       y += line.height();
       if (holdsCut >= 0 && line.lineNumber() >= holdsCut + kLinesAfterCut) break;
@@ -194,19 +200,20 @@ std::unique_ptr<SegmentLayout> LayoutCache::makeLayout(std::size_t index) {
     const bool enough =
         last || end == paragraph.size() || (holdsCut >= 0 && layout.lineCount() > holdsCut + kLinesAfterCut);
     if (!enough) continue;
-    if (last || holdsCut < 0) {
-      // The whole rest of the paragraph.
+    if (last) {
       out->lines = layout.lineCount();
       out->endUnit = out->decoded.text.size();
-      out->segment.end = end;
       out->height = std::max(1, static_cast<int>(std::ceil(y)));
-      if (!last) begins_[segments_.cutBefore(index + 1)] = static_cast<std::uint32_t>(paragraph.size());
+      out->bottom = y;
     } else {
       out->lines = holdsCut;
       out->endUnit = layout.lineAt(holdsCut).textStart();
       out->segment.end = begin + out->decoded.byteOf[static_cast<std::size_t>(out->endUnit)];
-      out->height = holdsCut == 0 ? 0 : std::max(1, static_cast<int>(std::ceil(ownHeight)));
-      begins_[segments_.cutBefore(index + 1)] = static_cast<std::uint32_t>(out->segment.end);
+      out->height = static_cast<int>(std::floor(ownEnd));
+      out->bottom = ownEnd;
+      const std::size_t next = segments_.cutBefore(index + 1);
+      begins_[next] = static_cast<std::uint32_t>(out->segment.end);
+      fractions_[next] = static_cast<std::uint8_t>(std::clamp(std::lround((ownEnd - out->height) * 64), 0L, 63L));
     }
     // The lowest top counted this piece's successor at an estimated height.
     if (!last && maxTop_ && index + 1 >= maxTop_->segment) maxTop_.reset();
@@ -269,7 +276,7 @@ void LayoutCache::prune(std::size_t top, std::size_t shown) {
 }
 
 std::size_t LayoutCache::memoryBytes() const {
-  std::size_t bytes = segments_.memoryBytes() + begins_.capacity() * sizeof(std::uint32_t);
+  std::size_t bytes = segments_.memoryBytes() + begins_.capacity() * sizeof(std::uint32_t) + fractions_.capacity();
   for (const auto& [index, layout] : layouts_) {
     // The decoded text, its offsets, and the layout's glyphs, advances, offsets and clusters
     // (about 40 bytes per character).

@@ -43,6 +43,7 @@ struct SegmentLayout {
   int lines = 0;
   qsizetype endUnit = 0;  // the unit of segment.end
   int height = 0;
+  qreal bottom = 0;  // where its own lines end, from its top
 
   qsizetype unitOf(std::size_t paragraphOffset) const {
     return decoded.unitOf(paragraphOffset - std::min(paragraphOffset, segment.begin));
@@ -128,6 +129,8 @@ class LayoutCache {
   // The start of a segment at this width: laid out from the last known one, when not known yet.
   std::size_t beginOf(std::size_t index, bool keep = true);
   bool beginKnown(std::size_t index) const;
+  // How far below its top a segment's first line starts, under a pixel.
+  qreal beginFraction(std::size_t index) const;
   std::unique_ptr<SegmentLayout> makeLayout(std::size_t index);
   int estimatedHeight(std::size_t index);
 
@@ -135,6 +138,7 @@ class LayoutCache {
   const StyleTable& styles_;
   SegmentMap segments_;
   std::vector<std::uint32_t> begins_;                      // per cut of segments_: the piece's start, or kUnknown
+  std::vector<std::uint8_t> fractions_;                    // per cut: beginFraction() in 64ths of a pixel
   std::size_t firstUnknown_ = 0;                           // no cut before it has an unknown start
   std::unordered_map<std::size_t, double> pixelsPerByte_;  // per cut paragraph, from its first piece
   int width_ = kMinWidth;
