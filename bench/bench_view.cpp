@@ -2,12 +2,15 @@
 // (against QTextEdit::setHtml of the same content), scrolling, the model's memory, and selecting
 // and copying everything.
 //
-//   ravenlog-bench-view [--lines N] [--runs N] [--pages N] [--qtextedit-timeout SECONDS]
-//                       [--no-qtextedit]
+//   ravenlog-bench-view [--lines N] [--runs N] [--pages N] [--paragraph-mb N]
+//                       [--qtextedit-timeout SECONDS] [--no-qtextedit]
 //
+// Then one paragraph of N MB (50; 0 leaves it out): the first paint, paging and the jump to its end.
 // The document comes from the file named by RAVENLOG_BENCH_RTF (what ravenlog-convert makes of a
 // ravenlog-genlog log), else an equivalent one of N lines (1,000,000) is generated here.
 // Runs offscreen unless QT_QPA_PLATFORM says otherwise.
+
+#include <unistd.h>
 
 #include <QApplication>
 #include <QClipboard>
@@ -31,6 +34,7 @@
 #include "rtf/reader.h"
 #include "rtf/writer.h"
 #include "ui/view/clipboard_export.h"
+#include "ui/view/memory_release.h"
 #include "ui/view/rich_text_view.h"
 #include "ui/view/view_text.h"
 
@@ -113,11 +117,41 @@ std::string GenerateRtf(int lines) {
   return out;
 }
 
+// A small log's document, loaded after the big one.
+constexpr std::string_view kSmallRtf =
+    "{\\rtf1\\ansi\\ansicpg1251\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset204 MS Sans Serif;}}"
+    "{\\colortbl ;\\red255\\green0\\blue0;}\\viewkind4\\uc1\\pard\\cf1\\f0\\fs24 small log\\par }";
+
+// One paragraph of `bytes` bytes of words, Russian and English, then a short one.
+rtf::Document LongParagraph(std::size_t bytes) {
+  const char* words[] = {"привет", "lfg",    "продам", "raid", "щит",    "tonight", "клан",
+                         "guild",  "золото", "gold",   "рейд", "anyone", "замка",   "selling"};
+  std::mt19937 random(54321);
+  std::string text;
+  text.reserve(bytes + 16);
+  while (text.size() < bytes) {
+    text += words[random() % std::size(words)];
+    text += ' ';
+  }
+  rtf::DocumentBuilder builder;
+  builder.append(text, builder.intern({}));
+  builder.endParagraph();
+  builder.append("after", 0);
+  return builder.finish();
+}
+
 void Key(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
   QKeyEvent press(QEvent::KeyPress, key, modifiers);
   QApplication::sendEvent(target, &press);
   QKeyEvent release(QEvent::KeyRelease, key, modifiers);
   QApplication::sendEvent(target, &release);
+}
+
+double RssMb() {
+  std::ifstream statm("/proc/self/statm");
+  long pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1e6;
 }
 
 long PeakRssKb() {
@@ -187,7 +221,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     return RunQTextEdit(argv[2]);
   }
-  int lines = 1000000, runs = 3, timeout = 120, pages = 200;
+  int lines = 1000000, runs = 3, timeout = 120, pages = 200, paragraphMb = 50;
   bool qtextedit = true;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -199,11 +233,14 @@ int main(int argc, char** argv) {
       timeout = std::atoi(argv[++i]);
     else if (arg == "--pages" && i + 1 < argc)
       pages = std::max(1, std::atoi(argv[++i]));
+    else if (arg == "--paragraph-mb" && i + 1 < argc)
+      paragraphMb = std::max(0, std::atoi(argv[++i]));
     else if (arg == "--no-qtextedit")
       qtextedit = false;
     else {
       std::fprintf(stderr,
-                   "usage: %s [--lines N] [--runs N] [--pages N] [--qtextedit-timeout S] [--no-qtextedit]\n",
+                   "usage: %s [--lines N] [--runs N] [--pages N] [--paragraph-mb N] [--qtextedit-timeout S] "
+                   "[--no-qtextedit]\n",
                    argv[0]);
       return 2;
     }
@@ -303,45 +340,114 @@ int main(int argc, char** argv) {
       "1.5]\n",
       viewMb, modelMb, viewMb - modelMb, viewMb / rtfMb);
 
-  // (d) Select all and copy.
+  // (d) Select all and copy; the process's memory before, after, and once the clipboard and the
+  // view have let go of the document.
+  QClipboard* clipboard = QApplication::clipboard();
+  clipboard->clear();
+  ravenlog::view::ReturnFreedMemory();
+  const double rssBefore = RssMb();
   const double selectMs = timed([&] { Key(&widget, Qt::Key_A, Qt::ControlModifier); });
   t.restart();
   Key(&widget, Qt::Key_C, Qt::ControlModifier);
   const double copyMs = Ms(t);
-  const QMimeData* mime = QApplication::clipboard()->mimeData();
-  const qsizetype plainBytes = mime != nullptr ? mime->data(QStringLiteral("text/plain")).size() : 0;
+  const double rssCopied = RssMb();
   std::printf("(d) Ctrl+A + paint: %.1f ms; Ctrl+C: %.0f ms; together %.3f s [target <= 1 s]\n", selectMs, copyMs,
               (selectMs + copyMs) / 1000.0);
   const rtf::Document& doc = widget.document();
   const rtf::TextPos end = view::DocumentEnd(doc);
-  t.restart();
-  const QByteArray plain = view::PlainTextUtf8(doc, {}, end);
-  const double plainMs = Ms(t);
-  t.restart();
-  const ravenlog::ByteBuffer rtfCopy = rtf::WriteRtf(doc, {}, end);
-  const double rtfMs = Ms(t);
-  t.restart();
-  const QByteArray html = view::HtmlUtf8(doc, {}, end);
-  const double htmlMs = Ms(t);
+  qsizetype textBytes = 0;
+  {
+    t.restart();
+    const QByteArray pasted = clipboard->mimeData()->data(QStringLiteral("text/plain"));
+    const double pasteMs = Ms(t);
+    textBytes = pasted.size();
+    std::printf("(d) text/plain asked of the clipboard: %.0f ms, %.0f MB, RSS %.0f MB while held\n", pasteMs,
+                pasted.size() / 1e6, RssMb());
+    t.restart();
+    const QByteArray plain = view::PlainTextUtf8(doc, {}, end);
+    const double plainMs = Ms(t);
+    t.restart();
+    const ravenlog::ByteBuffer rtfCopy = rtf::WriteRtf(doc, {}, end);
+    const double rtfMs = Ms(t);
+    t.restart();
+    const QByteArray html = view::HtmlUtf8(doc, {}, end);
+    const double htmlMs = Ms(t);
+    std::printf(
+        "(d) made on request: plain text %.0f ms (%.0f MB), RTF %.0f ms (%.0f MB), HTML %.0f ms (%.0f MB); "
+        "clipboard plain text %s\n",
+        plainMs, plain.size() / 1e6, rtfMs, rtfCopy.size() / 1e6, htmlMs, html.size() / 1e6,
+        pasted == plain ? "complete" : "INCOMPLETE");
+    t.restart();
+    const QString text = widget.selectedText();
+    std::printf("    selectedText() as QString: %.0f ms (%lld characters)\n", Ms(t),
+                static_cast<long long>(text.size()));
+  }
+  ravenlog::view::ReturnFreedMemory();
+  const double rssAfterUse = RssMb();
+  widget.setRtf(kSmallRtf);
+  QCoreApplication::processEvents();
+  const double rssSmall = RssMb();
+  clipboard->setText(QStringLiteral("another program's text"));
+  const double rssReleased = RssMb();
   std::printf(
-      "(d) of which: plain text %.0f ms (%.0f MB), RTF %.0f ms (%.0f MB), HTML %.0f ms (%.0f MB); "
-      "clipboard plain text %s\n",
-      plainMs, plain.size() / 1e6, rtfMs, rtfCopy.size() / 1e6, htmlMs, html.size() / 1e6,
-      plainBytes == plain.size() ? "complete" : "INCOMPLETE");
-  t.restart();
-  const QString text = widget.selectedText();
-  std::printf("    selectedText() as QString: %.0f ms (%lld characters)\n", Ms(t),
-              static_cast<long long>(text.size()));
+      "(d) RSS: %.0f MB before Ctrl+A Ctrl+C, %.0f MB after (+%.0f MB; the text copied is %.0f MB) [target: "
+      "growth <= the text]; %.0f MB after the forms were made and dropped; %.0f MB with a small log loaded "
+      "(the clipboard still holds the big one); %.0f MB once the clipboard has another owner\n",
+      rssBefore, rssCopied, rssCopied - rssBefore, textBytes / 1e6, rssAfterUse, rssSmall, rssReleased);
+
+  // (e) One long paragraph.
+  if (paragraphMb > 0) {
+    rtf::Document long_ = LongParagraph(static_cast<std::size_t>(paragraphMb) << 20);
+    widget.setText(QString());
+    QCoreApplication::processEvents();
+    t.restart();
+    widget.setDocument(std::move(long_));
+    QCoreApplication::processEvents();
+    port->repaint();
+    std::printf("(e) a %d MB paragraph: setDocument to first complete paint %.1f ms\n", paragraphMb, Ms(t));
+    double sum = 0, worst = 0;
+    for (int i = 0; i < pages; ++i) {
+      const double ms = timed([&] { Key(&widget, Qt::Key_PageDown); });
+      sum += ms;
+      worst = std::max(worst, ms);
+    }
+    std::printf("(e) PageDown + paint, %d pages from its start: mean %.2f ms, max %.2f ms\n", pages, sum / pages,
+                worst);
+    const double wheelMs = timed([&] { Key(&widget, Qt::Key_Up); });
+    std::printf("(e) a line up + paint: %.2f ms\n", wheelMs);
+    const double toEndMs = timed([&] { Key(&widget, Qt::Key_End, Qt::ControlModifier); });
+    std::printf("(e) Ctrl+End + paint, first time at this width: %.0f ms (last paragraph shown: %s)\n", toEndMs,
+                widget.lastVisibleParagraph() == 1 ? "yes" : "NO");
+    const double homeMs = timed([&] { Key(&widget, Qt::Key_Home, Qt::ControlModifier); });
+    const double againMs = timed([&] { Key(&widget, Qt::Key_End, Qt::ControlModifier); });
+    std::printf("(e) Ctrl+Home + paint %.2f ms, Ctrl+End + paint again %.2f ms\n", homeMs, againMs);
+    const double middleMs = timed([&] { bar->setValue(bar->maximum() / 2); });
+    std::printf("(e) scroll bar thumb to the middle + paint: %.2f ms\n", middleMs);
+    widget.resize(1000, 800);
+    QCoreApplication::processEvents();
+    const double narrowerMs = timed([&] { Key(&widget, Qt::Key_End, Qt::ControlModifier); });
+    std::printf("(e) narrower, Ctrl+End + paint: %.0f ms; view memory %.1f MB\n", narrowerMs,
+                static_cast<double>(widget.memoryBytes()) / 1e6);
+    // At yet another width, the event loop idle long enough for the pieces' starts to be found.
+    Key(&widget, Qt::Key_Home, Qt::ControlModifier);
+    widget.resize(1100, 800);
+    const double idleMs = 1.5 * std::max(toEndMs, narrowerMs) + 2000;
+    t.restart();
+    while (Ms(t) < idleMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    const double idleEndMs = timed([&] { Key(&widget, Qt::Key_End, Qt::ControlModifier); });
+    std::printf("(e) another width, the event loop idle for %.1f s first, Ctrl+End + paint: %.2f ms\n",
+                idleMs / 1000.0, idleEndMs);
+  }
   std::printf("peak RSS of this process: %ld MB\n", PeakRssKb() / 1024);
 
   if (!qtextedit) return 0;
   // QTextEdit on the same content as HTML, in a child process so that it can be stopped.
   QTemporaryDir dir;
   const QString self = QCoreApplication::applicationFilePath();
-  const std::size_t all = doc.paragraphCount();
+  const std::size_t all = probe.paragraphCount();
   const std::size_t tenth = all / 10;
-  const QString partPath = WriteHtml(dir, doc, tenth, "tenth.html");
-  const QString fullPath = WriteHtml(dir, doc, all, "all.html");
+  const QString partPath = WriteHtml(dir, probe, tenth, "tenth.html");
+  const QString fullPath = WriteHtml(dir, probe, all, "all.html");
   const ChildResult part = TimeQTextEdit(self, partPath, timeout);
   if (part.finished) {
     std::printf(

@@ -6,15 +6,20 @@
 
 #include <QFont>
 #include <QPoint>
+#include <QTextLayout>
+#include <QTextOption>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
+#include "common/colour.h"
 #include "rtf/document.h"
 #include "tests/rtf/rtf_test_support.h"
 #include "ui/view/caret.h"
+#include "ui/view/segment_map.h"
 #include "ui/view/style_formats.h"
 #include "ui/view/view_text.h"
 
@@ -245,6 +250,149 @@ TEST_F(LayoutCacheTest, CaretMoves) {
     EXPECT_EQ(CharMove(cache, m.from, m.direction, m.word), m.to)
         << "from {" << m.from.paragraph << ", " << m.from.offset << "} by " << m.direction;
   }
+}
+
+// A line as its byte range and its top in 64ths of a pixel from the paragraph's top.
+using Line = std::tuple<std::size_t, std::size_t, long long>;
+
+long long In64ths(qreal y) { return std::llround(y * 64); }
+
+// The lines of a paragraph, laid out whole by one layout as the cache lays out a segment: the
+// first run's font, a format per run.
+std::vector<Line> WholeLines(const rtf::Document& document, const StyleTable& styles, std::size_t paragraph,
+                             int width) {
+  const DecodedText decoded = DecodeParagraph(document, paragraph, 0, SIZE_MAX);
+  QList<QTextLayout::FormatRange> ranges;
+  QFont font = styles.baseFont();
+  for (const rtf::RunExtent run : document.runExtents(paragraph)) {
+    const qsizetype from = decoded.unitOf(run.begin), to = decoded.unitOf(run.end);
+    if (ranges.isEmpty()) font = styles.format(run.style).font();
+    ranges.append({static_cast<int>(from), static_cast<int>(to - from), styles.format(run.style)});
+  }
+  QTextLayout layout(decoded.text, font);
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setTextOption(option);
+  layout.setFormats(ranges);
+  std::vector<Line> lines;
+  qreal y = 0;
+  layout.beginLayout();
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(width);
+    line.setPosition(QPointF(0, y));
+    lines.emplace_back(
+        decoded.byteOf[static_cast<std::size_t>(line.textStart())],
+        decoded.byteOf[static_cast<std::size_t>(line.textStart()) + static_cast<std::size_t>(line.textLength())],
+        In64ths(y));
+    y += line.height();
+  }
+  layout.endLayout();
+  return lines;
+}
+
+TEST_F(LayoutCacheTest, LongParagraphsWrapAsIfLaidOutWhole) {
+  // Where the nominal cuts fall: after a blank, inside a long word, between the halves of a
+  // character outside the BMP or before a combining mark, and inside a run of another style.
+  std::string mixed;
+  for (int i = 0; mixed.size() < 3 * SegmentMap::kMaxBytes; ++i) {
+    mixed += i % 7 == 0 ? "Ð¿ÑÐ¸Ð²ÐµÑ " : "word" + std::to_string(i) + ' ';
+    if (i % 50 == 0) mixed += "ðð eÌÌ ";
+    if (i % 300 == 0) mixed += std::string(700, 'w') + ' ';  // longer than a line: broken anywhere
+  }
+  std::string emoji;
+  while (emoji.size() < 3 * SegmentMap::kMaxBytes) emoji += "ð";
+  std::string marks;
+  while (marks.size() < 3 * SegmentMap::kMaxBytes) marks += "aÌ";
+
+  rtf::DocumentBuilder builder;
+  const rtf::StyleId plain = builder.intern({});
+  const rtf::StyleId bold = builder.intern({Colour::FromRgb(0xFF0000), 0, 32, true, false, false});
+  builder.append("before", plain);
+  builder.endParagraph();
+  for (const std::string* text : {&mixed, &emoji, &marks}) {
+    builder.append(*text, plain);
+    builder.endParagraph();
+  }
+  // Styles that change every few hundred bytes, across every cut.
+  for (std::size_t at = 0; at < mixed.size(); at += 300) {
+    builder.append(std::string_view(mixed).substr(at, 300), at / 300 % 2 == 0 ? plain : bold);
+  }
+  builder.endParagraph();
+  builder.append("after", plain);
+  document = builder.finish();
+  styles.rebuild(document, QFont(QStringLiteral("DejaVu Sans"), 10), Qt::black);
+
+  for (const int width : {kWidth, 97, 1500}) {
+    for (const bool backwards : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "width " << width << (backwards ? ", laid out from the end" : ""));
+      cache.reset();
+      cache.setWidth(width);
+      // Backwards, each paragraph's last piece is asked for first.
+      std::vector<std::vector<Line>> lines(document.paragraphCount());
+      std::vector<std::size_t> order(cache.count());
+      for (std::size_t s = 0; s < order.size(); ++s) order[s] = backwards ? order.size() - 1 - s : s;
+      std::vector<std::vector<Line>> pieces(cache.count());
+      std::vector<int> heights(cache.count());
+      for (const std::size_t s : order) {
+        const SegmentLayout& l = cache.layoutOf(s);
+        EXPECT_EQ(l.segment.begin, cache.segmentAt(s).begin);
+        heights[s] = l.height;
+        for (int i = 0; i < l.lines; ++i) {
+          const QTextLine line = l.lineAt(i);
+          pieces[s].emplace_back(l.posOf(line.textStart()).offset,
+                                 l.posOf(line.textStart() + line.textLength()).offset, In64ths(line.y()));
+        }
+        if (s + 1 < cache.count() && cache.segments().at(s + 1).begin > 0) {
+          EXPECT_EQ(l.segment.end, cache.segmentAt(s + 1).begin) << "segment " << s;
+        }
+      }
+      // The pieces one under the other, each at its height in whole pixels.
+      long long top = 0;
+      for (std::size_t s = 0; s < pieces.size(); ++s) {
+        if (cache.segments().at(s).begin == 0) top = 0;
+        for (auto [from, to, y] : pieces[s])
+          lines[cache.segments().at(s).paragraph].emplace_back(from, to, top + y);
+        top += 64LL * heights[s];
+      }
+      for (std::size_t p = 0; p < document.paragraphCount(); ++p) {
+        EXPECT_EQ(lines[p], WholeLines(document, styles, p, width)) << "paragraph " << p;
+      }
+      // And every place maps to the piece that shows it.
+      for (std::size_t offset = 0; offset <= mixed.size(); offset += 97) {
+        const std::size_t s = cache.segmentOf({1, offset});
+        const Segment shown = cache.segmentAt(s);
+        EXPECT_LE(shown.begin, offset);
+        EXPECT_TRUE(offset < shown.end || shown.end == mixed.size()) << offset;
+      }
+    }
+  }
+}
+
+TEST_F(LayoutCacheTest, PiecesNotReachedCountAtAnEstimateUntilFound) {
+  Load({"first", Words(40000), "last"});  // 200 KB: 25 pieces
+  ASSERT_GT(cache.count(), 20u);
+  const ScrollPos estimated = cache.maxTop(10 * line);
+  EXPECT_LT(cache.size(), 5u) << "the end counted without laying out the paragraph";
+  EXPECT_LT(estimated.segment, cache.count());
+
+  // Found piece by piece while the program is idle, the starts make the end exact without a
+  // layout kept.
+  const std::size_t held = cache.size();
+  std::size_t calls = 0;
+  while (cache.findStarts(0)) ++calls;
+  EXPECT_TRUE(cache.allStartsKnown());
+  EXPECT_GE(calls, cache.count() - 5) << "a piece a call with no time to spare";
+  EXPECT_EQ(cache.size(), held);
+  const ScrollPos found = cache.maxTop(10 * line);
+
+  const ScrollPos end = cache.endTop(10 * line);
+  EXPECT_EQ(found, end);
+  EXPECT_EQ(cache.maxTop(10 * line), end);
+  EXPECT_EQ(cache.moveBy(end, 10LL * line), (ScrollPos{cache.count(), 0})) << "the end at the bottom";
+  EXPECT_EQ(cache.moveBy(end, 10LL * line - 1).segment, cache.count() - 1);
+  // Laid out from its start, the last pieces end where the paragraph does.
+  const std::size_t lastPiece = cache.count() - 2;
+  EXPECT_EQ(cache.segmentAt(lastPiece).end, document.paragraphSize(1));
 }
 
 TEST_F(LayoutCacheTest, WordAt) {

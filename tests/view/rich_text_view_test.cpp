@@ -17,7 +17,10 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextLayout>
+#include <QTextOption>
 #include <QWheelEvent>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -25,6 +28,8 @@
 #include <vector>
 
 #include "rtf/reader.h"
+#include "ui/view/segment_map.h"
+#include "ui/view/view_text.h"
 
 namespace ravenlog {
 namespace {
@@ -148,6 +153,21 @@ TEST_F(RichTextViewTest, CopyPutsPlainRtfAndHtmlOnTheClipboard) {
   ASSERT_EQ(back.paragraphCount(), 1u);
   EXPECT_EQ(ParagraphUtf8(back, 0), "blue");
   EXPECT_EQ(back.style(back.paragraphRuns(0)[0].style).colour, Colour::FromRgb(0x0000FFu));
+}
+
+TEST_F(RichTextViewTest, TheClipboardOutlivesTheDocumentItWasCopiedFrom) {
+  view.setRtf(kSmallRtf);
+  view.selectAll();
+  view.copy();
+  view.setDocument(Lines(2, "other "));
+  view.selectAll();
+  EXPECT_EQ(QApplication::clipboard()->text(), kSmallText);
+  const QByteArray rtf = QApplication::clipboard()->mimeData()->data(QStringLiteral("text/rtf"));
+  EXPECT_TRUE(
+      rtf::SameContent(rtf::ReadRtf(std::string_view(rtf.constData(), static_cast<std::size_t>(rtf.size()))),
+                       rtf::ReadRtf(kSmallRtf)));
+  view.copy();
+  EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("other 0\nother 1"));
 }
 
 TEST_F(RichTextViewTest, KeyboardSelectAllAndCopy) {
@@ -385,6 +405,58 @@ TEST_F(RichTextViewTest, DragAfterDoubleOrTripleClickExtendsByWholeUnits) {
   SendMouse(port, QEvent::MouseMove, {inBeta, LineY(1)});
   EXPECT_EQ(view.selectedText(), QStringLiteral("alpha beta 1\nalpha beta 2"));
   SendMouse(port, QEvent::MouseButtonRelease, {inBeta, LineY(1)}, {}, 5300);
+}
+
+TEST_F(RichTextViewTest, SelectingAndCopyingAcrossThePiecesOfALongParagraph) {
+  std::string text;
+  for (int i = 0; text.size() < 3 * view::SegmentMap::kMaxBytes; ++i)
+    text += "word" + std::to_string(i % 97) + ' ';
+  rtf::DocumentBuilder builder;
+  builder.append(text, 0);
+  builder.endParagraph();
+  builder.append("after", 0);
+  view.setDocument(builder.finish());
+  view::SegmentMap pieces;
+  pieces.reset(view.document());
+  const std::size_t cut = pieces.at(1).begin;
+  ASSERT_EQ(pieces.at(1).paragraph, 0u);
+
+  // The paragraph's lines laid out whole: the one that holds the cut and those around it.
+  const view::DecodedText decoded = view::DecodeUtf8(text);
+  QTextLayout whole(decoded.text, view.fontForStyle(0));
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  whole.setTextOption(option);
+  std::vector<std::size_t> starts;
+  whole.beginLayout();
+  for (QTextLine line = whole.createLine(); line.isValid(); line = whole.createLine()) {
+    line.setLineWidth(view.viewport()->width() - 2 * RichTextView::kTextMargin);
+    starts.push_back(decoded.byteOf[static_cast<std::size_t>(line.textStart())]);
+  }
+  whole.endLayout();
+  const auto holding = std::upper_bound(starts.begin(), starts.end(), cut) - starts.begin() - 1;
+  ASSERT_GT(holding, 1);
+  ASSERT_LT(static_cast<std::size_t>(holding) + 2, starts.size());
+
+  // The line before the cut's at the top; a drag from its start to two lines down.
+  for (int i = 0; i + 1 < holding; ++i) QTest::keyClick(&view, Qt::Key_Down);
+  QWidget* port = view.viewport();
+  SendMouse(port, QEvent::MouseButtonPress, {1, LineY(0)});
+  SendMouse(port, QEvent::MouseMove, {1, LineY(1)});
+  SendMouse(port, QEvent::MouseMove, {1, LineY(2)});
+  SendMouse(port, QEvent::MouseButtonRelease, {1, LineY(2)});
+  const std::size_t from = starts[static_cast<std::size_t>(holding) - 1];
+  const std::size_t to = starts[static_cast<std::size_t>(holding) + 1];
+  const std::string expected = text.substr(from, to - from);
+  EXPECT_EQ(view.selectionStart(), (rtf::TextPos{0, from}));
+  EXPECT_EQ(view.selectionEnd(), (rtf::TextPos{0, to}));
+  EXPECT_EQ(view.selectedText().toStdString(), expected);
+  view.copy();
+  EXPECT_EQ(QApplication::clipboard()->text().toStdString(), expected);
+
+  // Shift+Up from there goes back one line of the whole layout, over the cut.
+  QTest::keyClick(&view, Qt::Key_Up, Qt::ShiftModifier);
+  EXPECT_EQ(view.selectionEnd(), (rtf::TextPos{0, starts[static_cast<std::size_t>(holding)]}));
 }
 
 TEST_F(RichTextViewTest, DraggingPastTheEdgeScrolls) {

@@ -1,10 +1,14 @@
 // The view's plain helpers: segments of long paragraphs, UTF-8 decoding with offsets, and the
-// text and HTML built for the clipboard.
+// text, HTML and RTF made for the clipboard.
 #include <gtest/gtest.h>
 
+#include <QMimeData>
+#include <QStringList>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "common/byte_buffer.h"
 #include "common/utf8.h"
 #include "rtf/document.h"
 #include "rtf/reader.h"
@@ -168,6 +172,56 @@ TEST(StoredTextTest, SingleByteAndUtf8StorageShowAndCopyAlike) {
   // A part from the middle of a single-byte paragraph, by its own offsets.
   EXPECT_EQ(PlainTextUtf8(single, {0, 8}, {0, 12}), "Эльф");
   EXPECT_EQ(rtf::ReadRtf(rtf::WriteRtf(single, {0, 8}, {3, 3}).view()).paragraphCount(), 4u);
+}
+
+TEST(ClipboardTextTest, SelectionMimeDataMakesWhatTheExportFunctionsMake) {
+  rtf::DocumentBuilder builder;
+  const auto font = builder.addFont({"MS Sans Serif", 204});
+  const auto red = builder.intern({Colour::FromRgb(0xFF0000), font, 24, true, false, false});
+  const auto plain = builder.intern({rtf::kDefaultColour, font, 17, false, false, false});
+  builder.append("\xD0\x9F\xD1\x80\xD0\xB8 <red> {braces} \\ ", red);
+  builder.append("and & more", plain);
+  builder.endParagraph();
+  builder.endParagraph();
+  builder.append("last line", plain);
+  auto document = std::make_shared<const rtf::Document>(builder.finish());
+
+  struct Case {
+    const char* what;
+    rtf::TextPos from, to;
+  };
+  const Case cases[] = {
+      {"everything", {0, 0}, DocumentEnd(*document)},
+      {"inside a run", {0, 4}, {0, 9}},
+      {"across paragraphs and styles", {0, 10}, {2, 4}},
+      {"nothing", {1, 0}, {1, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::unique_ptr<QMimeData> mime = ExportSelection(document, c.from, c.to);
+    EXPECT_EQ(mime->formats(), (QStringList{QStringLiteral("text/plain"), QStringLiteral("text/html"),
+                                            QStringLiteral("text/rtf"), QStringLiteral("application/rtf")}));
+    const ByteBuffer rtf = rtf::WriteRtf(*document, c.from, c.to);
+    const QByteArray rtfBytes(rtf.data(), static_cast<qsizetype>(rtf.size()));
+    EXPECT_EQ(mime->data(QStringLiteral("text/plain")), PlainTextUtf8(*document, c.from, c.to));
+    EXPECT_EQ(mime->data(QStringLiteral("text/html")), HtmlUtf8(*document, c.from, c.to));
+    EXPECT_EQ(mime->data(QStringLiteral("text/rtf")), rtfBytes);
+    EXPECT_EQ(mime->data(QStringLiteral("application/rtf")), rtfBytes);
+    EXPECT_EQ(mime->text(), QString::fromUtf8(PlainTextUtf8(*document, c.from, c.to)));
+    EXPECT_TRUE(mime->data(QStringLiteral("image/png")).isEmpty());
+
+    const SelectionMimeData primary(document, c.from, c.to, SelectionMimeData::PlainText);
+    EXPECT_EQ(primary.formats(), QStringList{QStringLiteral("text/plain")}) << "no HTML or RTF to make";
+    EXPECT_FALSE(primary.hasFormat(QStringLiteral("text/html")));
+    EXPECT_EQ(primary.data(QStringLiteral("text/plain")), PlainTextUtf8(*document, c.from, c.to));
+    EXPECT_TRUE(primary.data(QStringLiteral("text/rtf")).isEmpty());
+  }
+
+  // The data holds the document: it answers after everyone else let go of it.
+  const QByteArray all = PlainTextUtf8(*document, {0, 0}, DocumentEnd(*document));
+  const std::unique_ptr<QMimeData> mime = ExportSelection(document, {0, 0}, DocumentEnd(*document));
+  document.reset();
+  EXPECT_EQ(mime->data(QStringLiteral("text/plain")), all);
 }
 
 }  // namespace

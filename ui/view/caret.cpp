@@ -23,8 +23,8 @@ rtf::TextPos PosAt(LayoutCache& layouts, const TextWindow& window, QPoint point)
     SegmentLayout& l = layouts.layoutOf(s);
     if (point.y() < y + l.height) {
       const qreal local = point.y() - y;
-      int lineIndex = l.layout.lineCount() - 1;
-      for (int i = 0; i < l.layout.lineCount(); ++i) {
+      int lineIndex = l.lines - 1;
+      for (int i = 0; i < l.lines; ++i) {
         if (local < l.layout.lineAt(i).rect().bottom()) {
           lineIndex = i;
           break;
@@ -39,7 +39,7 @@ rtf::TextPos PosAt(LayoutCache& layouts, const TextWindow& window, QPoint point)
 }
 
 Place PlaceOf(LayoutCache& layouts, rtf::TextPos pos) {
-  const std::size_t s = layouts.segments().indexOf(pos);
+  const std::size_t s = layouts.segmentOf(pos);
   SegmentLayout& l = layouts.layoutOf(s);
   return {s, l.lineOf(l.unitOf(pos.offset))};
 }
@@ -59,7 +59,7 @@ std::optional<QPoint> CaretPoint(LayoutCache& layouts, const TextWindow& window,
   const Place place = PlaceOf(layouts, pos);
   SegmentLayout& l = layouts.layoutOf(place.segment);
   const std::optional<long long> y = SegmentY(layouts, window, place.segment);
-  if (!y || l.layout.lineCount() == 0) return std::nullopt;
+  if (!y || l.lines == 0) return std::nullopt;
   const QTextLine line = l.layout.lineAt(place.line);
   return QPoint(window.left + static_cast<int>(line.cursorToX(l.unitOf(pos.offset))),
                 static_cast<int>(*y + line.rect().center().y()));
@@ -69,7 +69,7 @@ std::optional<ScrollPos> TopShowing(LayoutCache& layouts, const TextWindow& wind
   if (layouts.count() == 0) return std::nullopt;
   const Place place = PlaceOf(layouts, pos);
   SegmentLayout& l = layouts.layoutOf(place.segment);
-  if (l.layout.lineCount() == 0) return std::nullopt;
+  if (l.lines == 0) return std::nullopt;
   const QRectF line = l.layout.lineAt(place.line).rect();
   const ScrollPos lineTop{place.segment, static_cast<int>(line.top())};
   if (lineTop < window.top) return lineTop;
@@ -88,16 +88,21 @@ rtf::TextPos LineMove(LayoutCache& layouts, rtf::TextPos caret, int direction, s
   std::size_t segment = place.segment;
   int line = place.line + direction;
   if (line < 0) {
-    if (segment == 0) return {0, 0};
-    --segment;
-    line = layouts.layoutOf(segment).layout.lineCount() - 1;
-  } else if (line >= l.layout.lineCount()) {
-    if (segment + 1 >= layouts.count()) return DocumentEnd(layouts.document());
-    ++segment;
+    // Up past the pieces one line spans wholly, which show no line of their own.
+    do {
+      if (segment == 0) return {0, 0};
+      --segment;
+    } while (layouts.layoutOf(segment).lines == 0);
+    line = layouts.layoutOf(segment).lines - 1;
+  } else if (line >= l.lines) {
+    do {
+      if (segment + 1 >= layouts.count()) return DocumentEnd(layouts.document());
+      ++segment;
+    } while (layouts.layoutOf(segment).lines == 0);
     line = 0;
   }
   SegmentLayout& target = layouts.layoutOf(segment);
-  if (target.layout.lineCount() == 0) return target.posOf(0);
+  if (target.lines == 0) return target.posOf(0);
   return target.posOf(target.layout.lineAt(std::max(0, line)).xToCursor(*goalX));
 }
 
@@ -105,7 +110,7 @@ rtf::TextPos LineEdge(LayoutCache& layouts, rtf::TextPos caret, bool end) {
   if (layouts.count() == 0) return {};
   const Place place = PlaceOf(layouts, caret);
   SegmentLayout& l = layouts.layoutOf(place.segment);
-  if (l.layout.lineCount() == 0) return l.posOf(0);
+  if (l.lines == 0) return l.posOf(0);
   const QTextLine line = l.layout.lineAt(place.line);
   return l.posOf(end ? line.textStart() + line.textLength() : line.textStart());
 }
@@ -113,19 +118,22 @@ rtf::TextPos LineEdge(LayoutCache& layouts, rtf::TextPos caret, bool end) {
 rtf::TextPos CharMove(LayoutCache& layouts, rtf::TextPos caret, int direction, bool word) {
   if (layouts.count() == 0) return {};
   const rtf::Document& document = layouts.document();
-  const std::size_t s = layouts.segments().indexOf(caret);
+  const std::size_t s = layouts.segmentOf(caret);
   SegmentLayout& l = layouts.layoutOf(s);
   const qsizetype unit = l.unitOf(caret.offset);
   const auto mode = word ? QTextLayout::SkipWords : QTextLayout::SkipCharacters;
   if (direction > 0) {
-    if (unit < l.decoded.text.size()) return l.posOf(l.layout.nextCursorPosition(unit, mode));
+    if (unit < l.endUnit) return l.posOf(l.layout.nextCursorPosition(unit, mode));
     if (caret.paragraph + 1 < document.paragraphCount()) return {caret.paragraph + 1, 0};
     return caret;
   }
   if (unit > 0) return l.posOf(l.layout.previousCursorPosition(unit, mode));
   if (l.segment.begin > 0) {
-    SegmentLayout& previous = layouts.layoutOf(s - 1);
-    return previous.posOf(previous.layout.previousCursorPosition(previous.decoded.text.size(), mode));
+    // Into the piece before, past those one line spans wholly (they end where they begin).
+    std::size_t before = s - 1;
+    while (layouts.layoutOf(before).endUnit == 0 && layouts.layoutOf(before).segment.begin > 0) --before;
+    SegmentLayout& previous = layouts.layoutOf(before);
+    return previous.posOf(previous.layout.previousCursorPosition(previous.endUnit, mode));
   }
   if (caret.paragraph > 0) {
     return {caret.paragraph - 1, document.paragraphSize(caret.paragraph - 1)};
@@ -135,7 +143,7 @@ rtf::TextPos CharMove(LayoutCache& layouts, rtf::TextPos caret, int direction, b
 
 std::pair<rtf::TextPos, rtf::TextPos> WordAt(LayoutCache& layouts, rtf::TextPos pos) {
   if (layouts.count() == 0) return {};
-  SegmentLayout& l = layouts.layoutOf(layouts.segments().indexOf(pos));
+  SegmentLayout& l = layouts.layoutOf(layouts.segmentOf(pos));
   const QString& text = l.decoded.text;
   qsizetype at = l.unitOf(pos.offset);
   if ((at >= text.size() || !IsWordChar(text[at])) && at > 0 && IsWordChar(text[at - 1])) --at;

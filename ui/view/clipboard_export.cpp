@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <future>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -16,6 +15,7 @@
 #include "common/byte_buffer.h"
 #include "common/memory_hint.h"
 #include "rtf/writer.h"
+#include "ui/view/memory_release.h"
 #include "ui/view/view_text.h"
 
 namespace ravenlog::view {
@@ -88,30 +88,9 @@ std::string SpanTag(const rtf::Document& document, const rtf::CharStyle& style) 
   return tag;
 }
 
-// Holds the RTF of a copied selection as the writer made it: copying a whole log's worth of RTF
-// into a QByteArray up front costs a third of a second, so it is copied when a paste asks for it.
-class SelectionMimeData : public QMimeData {
- public:
-  void setRtf(ByteBuffer rtf) { rtf_ = std::move(rtf); }
-
-  QStringList formats() const override {
-    QStringList list = QMimeData::formats();
-    list << kRtfTypes[0] << kRtfTypes[1];
-    return list;
-  }
-  bool hasFormat(const QString& type) const override { return IsRtf(type) || QMimeData::hasFormat(type); }
-
- protected:
-  QVariant retrieveData(const QString& type, QMetaType as) const override {
-    if (IsRtf(type)) return QByteArray(rtf_.data(), static_cast<qsizetype>(rtf_.size()));
-    return QMimeData::retrieveData(type, as);
-  }
-
- private:
-  static inline const QString kRtfTypes[2] = {QStringLiteral("text/rtf"), QStringLiteral("application/rtf")};
-  static bool IsRtf(const QString& type) { return type == kRtfTypes[0] || type == kRtfTypes[1]; }
-  ByteBuffer rtf_;
-};
+const QString kPlainType = QStringLiteral("text/plain");
+const QString kHtmlType = QStringLiteral("text/html");
+const QString kRtfTypes[2] = {QStringLiteral("text/rtf"), QStringLiteral("application/rtf")};
 
 }  // namespace
 
@@ -187,39 +166,40 @@ QByteArray HtmlUtf8(const rtf::Document& document, rtf::TextPos from, rtf::TextP
   return out;
 }
 
-std::unique_ptr<QMimeData> ExportSelection(const rtf::Document& document, rtf::TextPos from, rtf::TextPos to) {
-  // The three forms only read the document; built side by side, a whole log copies in the time
-  // of the slowest one.
-  auto rtf = std::async(std::launch::async, [&] { return rtf::WriteRtf(document, from, to); });
-  auto html = std::async(std::launch::async, [&] { return HtmlUtf8(document, from, to); });
-  auto mime = std::make_unique<SelectionMimeData>();
+SelectionMimeData::SelectionMimeData(std::shared_ptr<const rtf::Document> document, rtf::TextPos from,
+                                     rtf::TextPos to, Forms forms)
+    : document_(std::move(document)), from_(from), to_(to), forms_(forms) {}
+
+SelectionMimeData::~SelectionMimeData() {
+  // The clipboard let go of a document the view has replaced since.
+  if (document_.use_count() == 1) {
+    document_.reset();
+    ReturnFreedMemory();
+  }
+}
+
+QStringList SelectionMimeData::formats() const {
+  if (forms_ == PlainText) return {kPlainType};
+  return {kPlainType, kHtmlType, kRtfTypes[0], kRtfTypes[1]};
+}
+
+bool SelectionMimeData::hasFormat(const QString& type) const { return formats().contains(type); }
+
+QVariant SelectionMimeData::retrieveData(const QString& type, QMetaType) const {
   // UTF-8 bytes under text/plain read back as text; they spare a UTF-16 copy of a whole log.
-  mime->setData(QStringLiteral("text/plain"), PlainTextUtf8(document, from, to));
-  mime->setData(QStringLiteral("text/html"), html.get());
-  mime->setRtf(rtf.get());
-  return mime;
+  if (type == kPlainType) return PlainTextUtf8(*document_, from_, to_);
+  if (forms_ == PlainText) return {};
+  if (type == kHtmlType) return HtmlUtf8(*document_, from_, to_);
+  if (type == kRtfTypes[0] || type == kRtfTypes[1]) {
+    const ByteBuffer rtf = rtf::WriteRtf(*document_, from_, to_);
+    return QByteArray(rtf.data(), static_cast<qsizetype>(rtf.size()));
+  }
+  return {};
 }
 
-PlainSelectionMimeData::PlainSelectionMimeData(const rtf::Document& document, rtf::TextPos from, rtf::TextPos to)
-    : document_(&document), from_(from), to_(to) {}
-
-void PlainSelectionMimeData::detach() {
-  text();
-  document_ = nullptr;
-}
-
-QStringList PlainSelectionMimeData::formats() const { return {QStringLiteral("text/plain")}; }
-
-bool PlainSelectionMimeData::hasFormat(const QString& type) const { return type == QStringLiteral("text/plain"); }
-
-QVariant PlainSelectionMimeData::retrieveData(const QString& type, QMetaType) const {
-  if (type != QStringLiteral("text/plain")) return {};
-  return text();
-}
-
-const QByteArray& PlainSelectionMimeData::text() const {
-  if (!text_) text_ = document_ != nullptr ? PlainTextUtf8(*document_, from_, to_) : QByteArray();
-  return *text_;
+std::unique_ptr<QMimeData> ExportSelection(std::shared_ptr<const rtf::Document> document, rtf::TextPos from,
+                                           rtf::TextPos to) {
+  return std::make_unique<SelectionMimeData>(std::move(document), from, to, SelectionMimeData::AllForms);
 }
 
 }  // namespace ravenlog::view

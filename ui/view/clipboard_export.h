@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QMimeData>
 #include <memory>
-#include <optional>
 
 #include "rtf/document.h"
 
@@ -15,18 +14,17 @@ QByteArray PlainTextUtf8(const rtf::Document& document, rtf::TextPos from, rtf::
 // weight; runs in the default colour get none, so they take the reader's default.
 QByteArray HtmlUtf8(const rtf::Document& document, rtf::TextPos from, rtf::TextPos to);
 
-// [from, to) for the clipboard: plain text (as UTF-8 under text/plain), HTML, and RTF under
-// text/rtf and application/rtf.
-std::unique_ptr<QMimeData> ExportSelection(const rtf::Document& document, rtf::TextPos from, rtf::TextPos to);
-
-// [from, to) as plain text (UTF-8 under text/plain), for the primary selection: it is offered at
-// every finished selection and seldom pasted, so the text is made when a paste first asks for it.
-// The document must outlive it or be let go of first with detach().
-class PlainSelectionMimeData : public QMimeData {
+// [from, to) of a document for the clipboard or the primary selection: plain text (UTF-8 under
+// text/plain), and for the clipboard HTML (text/html) and RTF (text/rtf and application/rtf).
+// Each is made from the model when a program asks for it, and not kept: a whole log's three
+// forms would take several times the log's memory for as long as the clipboard is ours. Holds
+// the document, not its text, so it outlives the view's next document.
+class SelectionMimeData : public QMimeData {
  public:
-  PlainSelectionMimeData(const rtf::Document& document, rtf::TextPos from, rtf::TextPos to);
-  // Makes the text now and forgets the document, which is about to change or go.
-  void detach();
+  enum Forms { PlainText, AllForms };
+  SelectionMimeData(std::shared_ptr<const rtf::Document> document, rtf::TextPos from, rtf::TextPos to,
+                    Forms forms);
+  ~SelectionMimeData() override;
 
   QStringList formats() const override;
   bool hasFormat(const QString& type) const override;
@@ -35,11 +33,13 @@ class PlainSelectionMimeData : public QMimeData {
   QVariant retrieveData(const QString& type, QMetaType as) const override;
 
  private:
-  const QByteArray& text() const;
-
-  const rtf::Document* document_;
+  std::shared_ptr<const rtf::Document> document_;
   rtf::TextPos from_, to_;
-  mutable std::optional<QByteArray> text_;
+  Forms forms_;
 };
+
+// [from, to) for the clipboard, in all three forms.
+std::unique_ptr<QMimeData> ExportSelection(std::shared_ptr<const rtf::Document> document, rtf::TextPos from,
+                                           rtf::TextPos to);
 
 }  // namespace ravenlog::view

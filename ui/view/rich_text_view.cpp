@@ -10,7 +10,6 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPointer>
 #include <QScrollBar>
 #include <QTextLayout>
 #include <QWheelEvent>
@@ -25,6 +24,7 @@
 #include "ui/view/caret.h"
 #include "ui/view/clipboard_export.h"
 #include "ui/view/layout_cache.h"
+#include "ui/view/memory_release.h"
 #include "ui/view/style_formats.h"
 #include "ui/view/view_text.h"
 #include "ui/widgets/fonts.h"
@@ -35,13 +35,14 @@ namespace {
 
 constexpr int kMargin = RichTextView::kTextMargin;
 constexpr int kAutoScrollMs = 40;
+// The longest the search for long paragraphs' pieces holds up the event loop at a time.
+constexpr int kFindStartsMs = 8;
 
 }  // namespace
 
 class RichTextView::Private {
  public:
-  explicit Private(RichTextView* view) : q(view), layoutCache(document, styles) {}
-  ~Private() { letGoOfOffered(); }
+  explicit Private(RichTextView* view) : q(view), layoutCache(*document, styles) {}
 
   // What a drag extends the selection by: characters, or after a double or triple click the
   // words or paragraphs it started with.
@@ -52,7 +53,8 @@ class RichTextView::Private {
   };
 
   RichTextView* q;
-  rtf::Document document;
+  // Shared with what the clipboard and the primary selection hold, which may outlive it.
+  std::shared_ptr<const rtf::Document> document = std::make_shared<const rtf::Document>();
   view::StyleTable styles;
   view::LayoutCache layoutCache;  // through layouts()
   view::ScrollPos top;
@@ -69,8 +71,8 @@ class RichTextView::Private {
   // The user is making a selection; it is offered to the sink when finished.
   bool selectionPending = false;
   SelectionSink sink;
-  QPointer<view::PlainSelectionMimeData> offered;  // the last offered, while someone holds it
   QBasicTimer autoScroll;
+  QBasicTimer findingStarts;  // while the event loop is idle and long paragraphs have pieces not reached
   bool settingBar = false;
 
   QAction* copyAction = nullptr;
@@ -92,9 +94,11 @@ class RichTextView::Private {
   view::TextWindow window() const { return {top, viewport()->height(), kMargin}; }
 
   void setDocument(rtf::Document doc) {
-    letGoOfOffered();
-    document = std::move(doc);
-    layoutCache.reset();
+    const bool lastOwner = document.use_count() == 1;
+    document = std::make_shared<const rtf::Document>(std::move(doc));
+    layoutCache.reset(*document);
+    // A large document gone leaves its pages with the allocator otherwise.
+    if (lastOwner) view::ReturnFreedMemory();
     anchor = cursor = {};
     goalX.reset();
     top = {};
@@ -103,7 +107,7 @@ class RichTextView::Private {
   }
 
   void rebuildFormats() {
-    styles.rebuild(document, q->font(), q->palette().color(QPalette::Text));
+    styles.rebuild(*document, q->font(), q->palette().color(QPalette::Text));
     layoutCache.clear();
   }
 
@@ -138,7 +142,7 @@ class RichTextView::Private {
   rtf::TextPos posAt(QPoint point) { return view::PosAt(layouts(), window(), point); }
 
   void moveCursor(rtf::TextPos pos, bool keepGoal = false) {
-    cursor = view::ClampPos(document, pos);
+    cursor = view::ClampPos(*document, pos);
     selectionPending = true;
     if (!keepGoal) goalX.reset();
     if (const auto showing = view::TopShowing(layouts(), window(), cursor)) setTop(*showing);
@@ -148,7 +152,7 @@ class RichTextView::Private {
   std::pair<rtf::TextPos, rtf::TextPos> unitAt(rtf::TextPos pos) {
     switch (unit) {
       case Unit::Word: return view::WordAt(layouts(), pos);
-      case Unit::Paragraph: return {{pos.paragraph, 0}, {pos.paragraph, document.paragraphSize(pos.paragraph)}};
+      case Unit::Paragraph: return {{pos.paragraph, 0}, {pos.paragraph, document->paragraphSize(pos.paragraph)}};
       default: return {pos, pos};
     }
   }
@@ -186,9 +190,8 @@ class RichTextView::Private {
     if (!selectionPending) return;
     selectionPending = false;
     if (anchor == cursor) return;
-    auto mime = std::make_unique<view::PlainSelectionMimeData>(document, std::min(anchor, cursor),
-                                                               std::max(anchor, cursor));
-    offered = mime.get();
+    auto mime = std::make_unique<view::SelectionMimeData>(
+        document, std::min(anchor, cursor), std::max(anchor, cursor), view::SelectionMimeData::PlainText);
     if (sink) {
       sink(std::move(mime));
     } else if (QClipboard* clipboard = QGuiApplication::clipboard(); clipboard->supportsSelection()) {
@@ -196,15 +199,21 @@ class RichTextView::Private {
     }
   }
 
-  // The offered text refers to the document; before that changes or goes, the text is made.
-  void letGoOfOffered() {
-    if (offered) offered->detach();
-    offered.clear();
-  }
-
   void selectionChanged() {
     copyAction->setEnabled(anchor != cursor);
     viewport()->update();
+  }
+
+  // The top may have been placed by estimated heights of long paragraphs' pieces, and the end
+  // may come into view higher than estimated: lays out what shows and moves the top to suit.
+  void settleTop(view::LayoutCache& cache, int bottom) {
+    if (top.segment < count()) cache.layoutOf(top.segment);
+    const view::ScrollPos settled = std::min(cache.moveBy(top, 0), maxTop());
+    long long y = -settled.offset;
+    std::size_t s = settled.segment;
+    for (; s < count() && y < bottom; ++s) y += cache.layoutOf(s).height;
+    const view::ScrollPos last = maxTop();
+    top = s >= count() && y < bottom ? std::min(settled, last) : settled;
   }
 
   void paint(QPainter& painter, const QRect& area) {
@@ -219,8 +228,9 @@ class RichTextView::Private {
     const rtf::TextPos from = std::min(anchor, cursor), to = std::max(anchor, cursor);
 
     view::LayoutCache& cache = layouts();
-    long long y = -top.offset;
     const int bottom = viewport()->height();
+    settleTop(cache, bottom);
+    long long y = -top.offset;
     std::size_t s = top.segment;
     for (; s < count() && y < bottom; ++s) {
       view::SegmentLayout& l = cache.layoutOf(s);
@@ -232,22 +242,22 @@ class RichTextView::Private {
         const QPointF origin(kMargin, static_cast<qreal>(y));
         if (!spans.empty()) {
           view::PaintFoundBackgrounds(painter, l.layout, origin, l.segment.begin, l.decoded, spans, area);
-          view::AppendFoundForegrounds(document, styles, l.segment.paragraph, l.segment.begin, l.decoded, spans,
+          view::AppendFoundForegrounds(*document, styles, l.segment.paragraph, l.segment.begin, l.decoded, spans,
                                        selections);
         }
         const rtf::TextPos segFrom{l.segment.paragraph, l.segment.begin};
         const rtf::TextPos segTo{l.segment.paragraph, l.segment.end};
         if (from < to && from <= segTo && to >= segFrom) {
           const qsizetype a = from <= segFrom ? 0 : l.unitOf(from.offset);
-          const qsizetype b = to >= segTo ? l.decoded.text.size() : l.unitOf(to.offset);
+          const qsizetype b = to >= segTo ? l.endUnit : l.unitOf(to.offset);
           if (b > a) selections.append({static_cast<int>(a), static_cast<int>(b - a), selected});
         }
-        l.layout.draw(&painter, origin, selections);
+        l.draw(&painter, origin, selections, QRectF(area));
         // A selected paragraph break shows as a blank's width after the text, so that selected
         // empty lines can be seen.
-        const bool paragraphEnd = l.segment.end == document.paragraphSize(l.segment.paragraph);
-        if (paragraphEnd && from <= segTo && to > segTo && l.layout.lineCount() > 0) {
-          const QTextLine last = l.layout.lineAt(l.layout.lineCount() - 1);
+        const bool paragraphEnd = l.segment.end == document->paragraphSize(l.segment.paragraph);
+        if (paragraphEnd && from <= segTo && to > segTo && l.lines > 0) {
+          const QTextLine last = l.layout.lineAt(l.lines - 1);
           painter.fillRect(QRectF(kMargin + last.naturalTextWidth(), static_cast<qreal>(y) + last.y(),
                                   styles.breakWidth(), last.height()),
                            selected.background());
@@ -261,6 +271,7 @@ class RichTextView::Private {
       updateScrollBar();
     }
     layoutCache.prune(top.segment, visibleSegments);
+    if (!cache.allStartsKnown() && !findingStarts.isActive()) findingStarts.start(0, q);
   }
 };
 
@@ -326,18 +337,18 @@ void RichTextView::setDocument(rtf::Document document) {
   emit contentChanged();
 }
 
-std::string RichTextView::toRtf() const { return rtf::WriteRtf(d_->document).take(); }
+std::string RichTextView::toRtf() const { return rtf::WriteRtf(*d_->document).take(); }
 
-const rtf::Document& RichTextView::document() const { return d_->document; }
+const rtf::Document& RichTextView::document() const { return *d_->document; }
 
 QString RichTextView::selectedText() const {
   if (!hasSelection()) return {};
-  return QString::fromUtf8(view::PlainTextUtf8(d_->document, selectionStart(), selectionEnd()));
+  return QString::fromUtf8(view::PlainTextUtf8(*d_->document, selectionStart(), selectionEnd()));
 }
 
 void RichTextView::selectAll() {
   d_->anchor = {};
-  d_->cursor = view::DocumentEnd(d_->document);
+  d_->cursor = view::DocumentEnd(*d_->document);
   d_->goalX.reset();
   d_->selectionChanged();
 }
@@ -353,8 +364,8 @@ rtf::TextPos RichTextView::selectionEnd() const { return std::max(d_->anchor, d_
 bool RichTextView::hasSelection() const { return d_->anchor != d_->cursor; }
 
 void RichTextView::setSelection(rtf::TextPos from, rtf::TextPos to) {
-  d_->anchor = view::ClampPos(d_->document, from);
-  d_->cursor = view::ClampPos(d_->document, to);
+  d_->anchor = view::ClampPos(*d_->document, from);
+  d_->cursor = view::ClampPos(*d_->document, to);
   d_->goalX.reset();
   d_->selectionPending = false;
   d_->selectionChanged();
@@ -363,11 +374,11 @@ void RichTextView::setSelection(rtf::TextPos from, rtf::TextPos to) {
 void RichTextView::ensureVisible(rtf::TextPos pos) {
   Private& d = *d_;
   if (d.count() == 0) return;
-  pos = view::ClampPos(d.document, pos);
+  pos = view::ClampPos(*d.document, pos);
   view::LayoutCache& layouts = d.layouts();
   const std::optional<view::ScrollPos> showing = view::TopShowing(layouts, d.window(), pos);
   if (!showing) return;
-  const std::size_t segment = layouts.segments().indexOf(pos);
+  const std::size_t segment = layouts.segmentOf(pos);
   const int height = viewport()->height();
   view::SegmentLayout& l = layouts.layoutOf(segment);
   const view::ScrollPos line{segment, static_cast<int>(l.layout.lineAt(l.lineOf(l.unitOf(pos.offset))).y())};
@@ -403,7 +414,7 @@ std::size_t RichTextView::lastVisibleParagraph() const {
 }
 
 void RichTextView::scrollToParagraph(std::size_t paragraph) {
-  const std::size_t paragraphs = d_->document.paragraphCount();
+  const std::size_t paragraphs = d_->document->paragraphCount();
   if (d_->count() == 0 || paragraphs == 0) return;
   d_->setTop({d_->layoutCache.segments().firstOf(std::min(paragraph, paragraphs - 1)), 0});
 }
@@ -413,7 +424,7 @@ QFont RichTextView::fontForStyle(rtf::StyleId style) const { return d_->styles.f
 QString RichTextView::displayFamily(const QString& family) { return FamilyOrFallback(family); }
 
 std::size_t RichTextView::memoryBytes() const {
-  return d_->document.memoryBytes() + d_->layoutCache.memoryBytes() + d_->styles.memoryBytes();
+  return d_->document->memoryBytes() + d_->layoutCache.memoryBytes() + d_->styles.memoryBytes();
 }
 
 QAction* RichTextView::copyAction() const { return d_->copyAction; }
@@ -503,10 +514,10 @@ void RichTextView::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_End: {
       const bool end = event->key() == Qt::Key_End;
       if (shift)
-        d.moveCursor(control ? (end ? view::DocumentEnd(d.document) : rtf::TextPos{})
+        d.moveCursor(control ? (end ? view::DocumentEnd(*d.document) : rtf::TextPos{})
                              : view::LineEdge(d.layouts(), d.cursor, end));
       else
-        d.setTop(end ? d.maxTop() : view::ScrollPos{});
+        d.setTop(end ? d.layouts().endTop(viewport()->height()) : view::ScrollPos{});
       return;
     }
     case Qt::Key_Left:
@@ -599,6 +610,11 @@ void RichTextView::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void RichTextView::timerEvent(QTimerEvent* event) {
+  if (event->timerId() == d_->findingStarts.timerId()) {
+    if (!d_->layouts().findStarts(kFindStartsMs)) d_->findingStarts.stop();
+    d_->updateScrollBar();  // estimated heights became known
+    return;
+  }
   if (event->timerId() != d_->autoScroll.timerId()) {
     QAbstractScrollArea::timerEvent(event);
     return;
@@ -621,7 +637,7 @@ void RichTextView::scrollContentsBy(int, int) {
   // The user moved the scroll bar: its value is the top segment, its maximum the end.
   const int value = verticalScrollBar()->value();
   Private& d = *d_;
-  d.top = value >= d.barMaximum() ? d.maxTop()
+  d.top = value >= d.barMaximum() ? d.layouts().endTop(viewport()->height())
                                   : std::min(view::ScrollPos{static_cast<std::size_t>(value), 0}, d.maxTop());
   viewport()->update();
 }

@@ -18,7 +18,7 @@ void SegmentMap::reset(const rtf::Document& document) {
     std::size_t pos = 0;
     while (text.size() - pos > kMaxBytes) {
       std::size_t cut = pos + (utf8 ? CharBoundaryAtOrBefore(text.substr(pos), kMaxBytes) : kMaxBytes);
-      // Prefer a cut after a blank so that a word is not split where the layouts meet.
+      // Prefer a cut after a blank; the layouts move each cut to the start of its line anyway.
       const std::size_t lookBack = std::min<std::size_t>(512, cut - pos);
       const std::size_t blank = text.substr(cut - lookBack, lookBack).rfind(' ');
       if (blank != std::string_view::npos) cut = cut - lookBack + blank + 1;
@@ -53,6 +53,12 @@ std::size_t SegmentMap::firstOf(std::size_t paragraph) const {
   auto before = std::lower_bound(extras_.begin(), extras_.end(), paragraph,
                                  [](const Extra& e, std::size_t p) { return e.paragraph < p; });
   return paragraph + static_cast<std::size_t>(before - extras_.begin());
+}
+
+std::size_t SegmentMap::cutBefore(std::size_t index) const {
+  auto next = std::upper_bound(extras_.begin(), extras_.end(), index,
+                               [](std::size_t i, const Extra& e) { return i < e.index; });
+  return static_cast<std::size_t>(next - extras_.begin()) - 1;
 }
 
 std::size_t SegmentMap::indexOf(rtf::TextPos pos) const {

@@ -16,7 +16,9 @@ struct Segment {
 
 // Cuts overlong paragraphs into segments of at most kMaxBytes so that no single text layout
 // grows huge; every other paragraph is one segment. Segments are the view's unit of layout and
-// of vertical scrolling. Only the cut paragraphs cost memory.
+// of vertical scrolling. Only the cut paragraphs cost memory. These cuts are nominal: the layouts
+// move each to the start of the wrapped line that holds it (LayoutCache::segmentAt), so that
+// the pieces of a paragraph wrap as the whole paragraph does.
 class SegmentMap {
  public:
   static constexpr std::size_t kMaxBytes = 8192;
@@ -30,6 +32,12 @@ class SegmentMap {
   // last.
   std::size_t indexOf(rtf::TextPos pos) const;
   std::size_t memoryBytes() const { return extras_.capacity() * sizeof(Extra); }
+  // The segments that do not start their paragraph, numbered in order: the cut before segment
+  // `index`, which must be one of them, and how many there are.
+  std::size_t cutBefore(std::size_t index) const;
+  std::size_t cutCount() const { return extras_.size(); }
+  // The segment after cut number `cut`.
+  std::size_t segmentAfterCut(std::size_t cut) const { return extras_[cut].index; }
 
  private:
   // A segment that does not start its paragraph.
