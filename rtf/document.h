@@ -151,6 +151,7 @@ class Document {
 
  private:
   friend class DocumentBuilder;
+  friend void ReplaceParagraphs(Document&, std::size_t, std::size_t, const Document&, std::size_t, std::size_t);
   ByteBuffer text_;
   std::vector<std::uint32_t> paraText_{0};  // paragraphCount() + 1 offsets into text_
   std::vector<std::uint32_t> paraRuns_{0};  // paragraphCount() + 1 indices into runs_
@@ -185,6 +186,14 @@ class DocumentBuilder {
   std::vector<std::pair<CharStyle, StyleId>> styleIndex_;         // the first kLinearStyles styles
   std::map<CharStyle, StyleId, detail::CharStyleLess> styleMap_;  // the rest
 };
+
+// Replaces paragraphs [from, to) of doc with paragraphs [sourceFrom, sourceTo) of source, their
+// styles and fonts taken over (a style or font doc has already is shared). Appending (from = to =
+// paragraphCount()) and dropping the last paragraphs cost only what is added or dropped; a
+// replacement of another size further up moves the text after it. Throws std::bad_alloc and then
+// leaves doc as it was.
+void ReplaceParagraphs(Document& doc, std::size_t from, std::size_t to, const Document& source,
+                       std::size_t sourceFrom, std::size_t sourceTo);
 
 // True when both documents show the same paragraphs with the same characters in the same
 // resolved styles (font compared by family), whatever their run boundaries and style ids.

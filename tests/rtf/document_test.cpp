@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <tuple>
 #include <vector>
+
+#include "rtf/reader.h"
+#include "tests/rtf/rtf_test_support.h"
 
 namespace ravenlog::rtf {
 namespace {
@@ -59,6 +64,63 @@ TEST(RunExtents, PiecesJoinBackToTheParagraphText) {
   for (const RunExtent run : doc.runExtents(0))
     joined += doc.paragraphText(0).substr(run.begin, run.end - run.begin);
   EXPECT_EQ(joined, "aaBBBcc");
+}
+
+// The paragraphs with their styles resolved, to compare documents whose style ids differ.
+using Resolved = std::vector<std::tuple<std::string, TextColour, bool, bool, std::string, int>>;
+Resolved ResolvedParagraph(const Document& doc, std::size_t p) {
+  Resolved out;
+  for (const test::RunView& run : test::Runs(doc, p))
+    out.emplace_back(run.text, run.colour, run.bold, run.italic, run.family, run.size);
+  return out;
+}
+
+TEST(ReplaceParagraphs, TakesTheParagraphsWithTheirStylesAndFonts) {
+  // The two documents number their fonts and colours differently, and use styles the other lacks.
+  const char* const target =
+      "{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f1 Times;}}{\\colortbl;\\red255\\green0\\blue0;}"
+      "{\\b a0}\\par a1 {\\i\\cf1 x}\\par\\par {\\f1 a3}\\par {\\fs40 a4}}";
+  const char* const source =
+      "{\\rtf1{\\fonttbl{\\f0 Times;}{\\f1 Courier;}}{\\colortbl;\\red0\\green0\\blue255;\\red255\\green0\\blue0;}"
+      "{\\cf1 b0}\\par {\\f1\\b b1}\\par\\par {\\f0\\cf2 b3 {\\i i}}}";
+  const Document a = ReadRtf(target), b = ReadRtf(source);
+  ASSERT_EQ(a.paragraphCount(), 5u);
+  ASSERT_EQ(b.paragraphCount(), 4u);
+  struct Case {
+    std::size_t from, to, sourceFrom, sourceTo;
+  };
+  const Case cases[] = {
+      {5, 5, 0, 4},  // append all
+      {5, 5, 1, 3},  // append some
+      {3, 5, 0, 0},  // drop the last two
+      {0, 1, 3, 4},  // replace the first with a longer one: the rest moves
+      {0, 1, 0, 1},  // same count, other size
+      {1, 3, 0, 1},  // two by one
+      {2, 2, 0, 4},  // insert in the middle
+      {0, 5, 0, 4},  // everything
+      {4, 4, 2, 3},  // an empty paragraph before the last
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.from << " " << c.to << " " << c.sourceFrom << " " << c.sourceTo);
+    Document doc = a;
+    ReplaceParagraphs(doc, c.from, c.to, b, c.sourceFrom, c.sourceTo);
+    std::vector<Resolved> expected;
+    for (std::size_t p = 0; p < c.from; ++p) expected.push_back(ResolvedParagraph(a, p));
+    for (std::size_t p = c.sourceFrom; p < c.sourceTo; ++p) expected.push_back(ResolvedParagraph(b, p));
+    for (std::size_t p = c.to; p < a.paragraphCount(); ++p) expected.push_back(ResolvedParagraph(a, p));
+    ASSERT_EQ(doc.paragraphCount(), expected.size());
+    std::string text;
+    for (std::size_t p = 0; p < doc.paragraphCount(); ++p) {
+      EXPECT_EQ(ResolvedParagraph(doc, p), expected[p]) << "paragraph " << p;
+      text += doc.paragraphText(p);
+    }
+    EXPECT_EQ(doc.text(), text);  // no bytes left between paragraphs
+    // A style the document had already is shared, not added again.
+    Document twice = a;
+    ReplaceParagraphs(twice, 5, 5, a, 0, 5);
+    EXPECT_EQ(twice.styles().size(), a.styles().size());
+    EXPECT_EQ(twice.fonts().size(), a.fonts().size());
+  }
 }
 
 }  // namespace
