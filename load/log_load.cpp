@@ -1,5 +1,9 @@
 #include "load/log_load.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -155,6 +159,8 @@ class Loader {
     if ((failure = CountLines(in, size, options_, counted))) return true;
     if (Cancelled(options_)) return false;
     out.lineCount = counted.lines;
+    lines_ = counted.lines;
+    size_ = size;
     progress_.setMaximum(static_cast<float>(2 * counted.lines + 10));
 
     header_ = BuildRtfHeader(settings_);
@@ -229,6 +235,7 @@ class Loader {
       out.unfinishedLine = !out.follow.pending.empty();
       out.unfinishedLineParagraphs = unfinishedParagraphs_;
     }
+    rtf::ShrinkToFit(document_);
     out.document = std::move(document_);
 
     // The rest of the bar's values, as the whole-file conversion gives them after its second pass.
@@ -245,6 +252,10 @@ class Loader {
     if (!haveDocument_) {
       document_ = std::move(part.document);
       haveDocument_ = true;
+      // A line is a paragraph of one run, or of a few; its text at most twice its bytes (Cyrillic
+      // letters in UTF-8).
+      rtf::ReserveParagraphs(document_, lines_ + 4, lines_ + lines_ / 4 + 8,
+                             static_cast<std::size_t>(std::min<std::uint64_t>(size_, SIZE_MAX / 4)) * 2 + 4096);
     } else {
       // The part's first paragraph is the empty one before its first \par.
       rtf::ReplaceParagraphs(document_, document_.paragraphCount(), document_.paragraphCount(), part.document, 1,
@@ -271,6 +282,8 @@ class Loader {
   const LoadOptions& options_;
   std::string header_;
   std::string info_;
+  std::size_t lines_ = 0;
+  std::uint64_t size_ = 0;
   rtf::Document document_;
   bool haveDocument_ = false;
   bool started_ = false;
@@ -308,6 +321,11 @@ LoadedLog LoadLog(const std::filesystem::path& file, std::string_view pathUtf8, 
   } catch (const std::bad_alloc&) {
     return fail(FileFailure(file, std::make_error_code(std::errc::not_enough_memory)));
   }
+#if defined(__GLIBC__)
+  // The helpers' parts were freed into their own heaps, which glibc keeps; a reader that keeps the
+  // program open all evening wants them back.
+  ::malloc_trim(0);
+#endif
   return out;
 }
 

@@ -148,10 +148,11 @@ class StyleRemap {
   std::map<CharStyle, StyleId, detail::CharStyleLess> known_;
 };
 
-// Replaces [at, at + removed) of v with the values `make` gives for 0 .. added - 1, then adds
-// delta to every value after them. v has the room already.
+// Replaces [at, at + removed) of v with the values `make` gives for 0 .. added - 1, then, when
+// shifted, moves every value after them by `shift`. v has the room already.
 template <typename T, typename Make, typename Shift>
-void Splice(std::vector<T>& v, std::size_t at, std::size_t removed, std::size_t added, Make make, Shift shift) {
+void Splice(std::vector<T>& v, std::size_t at, std::size_t removed, std::size_t added, Make make, bool shifted,
+            Shift shift) {
   if (added < removed) {
     v.erase(v.begin() + static_cast<std::ptrdiff_t>(at + added),
             v.begin() + static_cast<std::ptrdiff_t>(at + removed));
@@ -159,7 +160,9 @@ void Splice(std::vector<T>& v, std::size_t at, std::size_t removed, std::size_t 
     v.insert(v.begin() + static_cast<std::ptrdiff_t>(at + removed), added - removed, T{});
   }
   for (std::size_t i = 0; i < added; ++i) v[at + i] = make(i);
-  for (std::size_t i = at + added; i < v.size(); ++i) shift(v[i]);
+  if (shifted) {
+    for (std::size_t i = at + added; i < v.size(); ++i) shift(v[i]);
+  }
 }
 
 }  // namespace
@@ -184,10 +187,13 @@ void ReplaceParagraphs(Document& doc, std::size_t from, std::size_t to, const Do
   StyleRemap remap(doc.styles_, doc.fonts_, source);
   std::vector<StyleId> styles(addedRuns);
   for (std::size_t r = 0; r < addedRuns; ++r) styles[r] = remap(source.runs_[sourceRun + r].style);
-  doc.text_.reserve(newSize);
+  if (newSize > doc.text_.size()) doc.text_.room(newSize - doc.text_.size());
   const std::size_t paragraphs = sourceTo - sourceFrom;
+  // Grown by half at a time, so that appending part after part stays linear.
   auto roomFor = [](auto& v, std::size_t removed, std::size_t more) {
-    if (more > removed) v.reserve(v.size() + more - removed);
+    if (more <= removed) return;
+    const std::size_t needed = v.size() + more - removed;
+    if (needed > v.capacity()) v.reserve(std::max(needed, v.capacity() + v.capacity() / 2));
   };
   roomFor(doc.paraText_, to - from, paragraphs);
   roomFor(doc.paraRuns_, to - from, paragraphs);
@@ -210,20 +216,35 @@ void ReplaceParagraphs(Document& doc, std::size_t from, std::size_t to, const Do
       [&](std::size_t i) {
         return static_cast<std::uint32_t>(textFrom + source.paraText_[sourceFrom + 1 + i] - sourceText);
       },
-      [&](std::uint32_t& v) { v += textShift; });
+      textShift != 0, [&](std::uint32_t& v) { v += textShift; });
   Splice(
       doc.paraRuns_, from + 1, to - from, paragraphs,
       [&](std::size_t i) {
         return static_cast<std::uint32_t>(runFrom + source.paraRuns_[sourceFrom + 1 + i] - sourceRun);
       },
-      [&](std::uint32_t& v) { v += runShift; });
+      runShift != 0, [&](std::uint32_t& v) { v += runShift; });
   Splice(
       doc.runs_, runFrom, runTo - runFrom, addedRuns,
       [&](std::size_t r) {
         return Run{static_cast<std::uint32_t>(textFrom + source.runs_[sourceRun + r].begin - sourceText),
                    styles[r]};
       },
-      [&](Run& run) { run.begin += textShift; });
+      textShift != 0, [&](Run& run) { run.begin += textShift; });
+}
+
+void ReserveParagraphs(Document& doc, std::size_t paragraphs, std::size_t runs, std::size_t textBytes) {
+  doc.paraText_.reserve(paragraphs + 1);
+  doc.paraRuns_.reserve(paragraphs + 1);
+  doc.runs_.reserve(runs);
+  doc.text_.reserve(std::min(textBytes, kTextLimit));
+}
+
+void ShrinkToFit(Document& doc) {
+  doc.text_.shrinkToFit();
+  doc.paraText_.shrink_to_fit();
+  doc.paraRuns_.shrink_to_fit();
+  doc.runs_.shrink_to_fit();
+  doc.styles_.shrink_to_fit();
 }
 
 namespace {

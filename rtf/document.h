@@ -152,6 +152,8 @@ class Document {
  private:
   friend class DocumentBuilder;
   friend void ReplaceParagraphs(Document&, std::size_t, std::size_t, const Document&, std::size_t, std::size_t);
+  friend void ReserveParagraphs(Document&, std::size_t, std::size_t, std::size_t);
+  friend void ShrinkToFit(Document&);
   ByteBuffer text_;
   std::vector<std::uint32_t> paraText_{0};  // paragraphCount() + 1 offsets into text_
   std::vector<std::uint32_t> paraRuns_{0};  // paragraphCount() + 1 indices into runs_
@@ -194,6 +196,11 @@ class DocumentBuilder {
 // leaves doc as it was.
 void ReplaceParagraphs(Document& doc, std::size_t from, std::size_t to, const Document& source,
                        std::size_t sourceFrom, std::size_t sourceTo);
+
+// Room for a document that is to be built by ReplaceParagraphs up to about this size (the room
+// costs address space only until it is written), and the room not used given back.
+void ReserveParagraphs(Document& doc, std::size_t paragraphs, std::size_t runs, std::size_t textBytes);
+void ShrinkToFit(Document& doc);
 
 // True when both documents show the same paragraphs with the same characters in the same
 // resolved styles (font compared by family), whatever their run boundaries and style ids.
