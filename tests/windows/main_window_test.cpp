@@ -47,6 +47,7 @@ class MainWindowTest : public testing::WindowTest {
     }
     writeColourFile(lines);
     ASSERT_FALSE(LoadChannelSettings(settings_, programDir()).has_value());
+    testing::ForgetFollowing();
     window_ = new MainWindow(context());
     window_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window_));
@@ -61,9 +62,11 @@ class MainWindowTest : public testing::WindowTest {
   RichTextView* view() const { return child<RichTextView>("RTF"); }
   QProgressBar* bar() const { return child<QProgressBar>("Pro"); }
   void click(const char* button) const { QTest::mouseClick(child<QPushButton>(button), Qt::LeftButton); }
+  // Chooses the log and waits for the worker's run to end.
   void convert(const std::string& path) {
     answers_.fileAnswer = QString::fromStdString(path);
     click("cmdOK");
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !window_->loading(); }, 20000));
   }
 
   MainWindow* window_ = nullptr;

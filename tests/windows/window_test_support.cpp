@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QSettings>
+#include <QStandardPaths>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -68,6 +70,11 @@ std::vector<std::string> WindowTest::colourFileLines() const {
     start = end + 2;
   }
   return lines;
+}
+
+void ForgetFollowing() {
+  QStandardPaths::setTestModeEnabled(true);
+  QSettings().remove(QStringLiteral("follow"));
 }
 
 std::string FixtureLog(const char* name) { return std::string(RAVENLOG_TEST_DATA_DIR) + "/logs/" + name; }

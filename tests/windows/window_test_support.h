@@ -66,6 +66,9 @@ std::vector<W*> TopLevel() {
 // The object names of the widgets that Tab visits, from start round its window once.
 std::vector<QString> TabOrder(QWidget* start);
 
+// The settings of a test's own, with "Следить за файлом" off, as at a first start.
+void ForgetFollowing();
+
 // Closes every window and runs the deletions that closing scheduled.
 void CloseAllWindows();
 void RunDeferredDeletes();

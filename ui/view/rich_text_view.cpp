@@ -75,6 +75,7 @@ class RichTextView::Private {
 
   QAction* copyAction = nullptr;
   QAction* selectAllAction = nullptr;
+  QList<QPointer<QAction>> menuActions;  // the window's, for the context menu
 
   QWidget* viewport() const { return q->viewport(); }
   std::size_t count() const { return layoutCache.count(); }
@@ -312,6 +313,38 @@ void RichTextView::setDocument(rtf::Document document) {
   emit contentChanged();
 }
 
+rtf::Document RichTextView::exchangeDocument(rtf::Document document) {
+  d_->letGoOfOffered();
+  rtf::Document shown = std::move(d_->document);
+  setDocument(std::move(document));
+  return shown;
+}
+
+void RichTextView::replaceParagraphs(std::size_t from, std::size_t to, const rtf::Document& source,
+                                     std::size_t sourceFrom, std::size_t sourceTo) {
+  Private& d = *d_;
+  const bool wasAtEnd = atEnd();
+  d.letGoOfOffered();
+  rtf::ReplaceParagraphs(d.document, from, to, source, sourceFrom, sourceTo);
+  d.layoutCache.reset();
+  // The layouts are gone; the styles may have grown.
+  d.rebuildFormats();
+  d.anchor = view::ClampPos(d.document, d.anchor);
+  d.cursor = view::ClampPos(d.document, d.cursor);
+  d.top = wasAtEnd ? d.maxTop() : std::min(d.top, d.maxTop());
+  d.updateScrollBar();
+  viewport()->update();
+  emit contentChanged();
+}
+
+void RichTextView::scrollToParagraph(std::size_t paragraph) {
+  if (d_->count() == 0) return;
+  paragraph = std::min(paragraph, d_->document.paragraphCount() - 1);
+  d_->setTop(view::ScrollPos{d_->layoutCache.segments().firstOf(paragraph), 0});
+}
+
+bool RichTextView::atEnd() const { return d_->top >= d_->maxTop(); }
+
 std::string RichTextView::toRtf() const { return rtf::WriteRtf(d_->document).take(); }
 
 const rtf::Document& RichTextView::document() const { return d_->document; }
@@ -373,8 +406,16 @@ std::unique_ptr<QMenu> RichTextView::createContextMenu() {
   d_->copyAction->setEnabled(hasSelection());
   menu->addAction(d_->copyAction);
   menu->addAction(d_->selectAllAction);
+  bool separated = false;
+  for (const QPointer<QAction>& action : d_->menuActions) {
+    if (!action) continue;
+    if (!std::exchange(separated, true)) menu->addSeparator();
+    menu->addAction(action);
+  }
   return menu;
 }
+
+void RichTextView::addContextMenuAction(QAction* action) { d_->menuActions.append(action); }
 
 void RichTextView::paintEvent(QPaintEvent* event) {
   QPainter painter(viewport());

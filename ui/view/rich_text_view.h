@@ -35,6 +35,16 @@ class RichTextView : public QAbstractScrollArea {
   const rtf::Document& document() const;
   // Replaces the whole content with a document already read; fires contentChanged() like the setters.
   void setDocument(rtf::Document document);
+  // Like setDocument, and hands back the document that was shown.
+  rtf::Document exchangeDocument(rtf::Document document);
+  // Replaces paragraphs [from, to) with paragraphs [sourceFrom, sourceTo) of source (see
+  // rtf::ReplaceParagraphs): a view at the end stays at the end, any other where it is.
+  void replaceParagraphs(std::size_t from, std::size_t to, const rtf::Document& source, std::size_t sourceFrom,
+                         std::size_t sourceTo);
+  // Scrolls so that the paragraph's top is at the viewport's top, as far as the end allows.
+  void scrollToParagraph(std::size_t paragraph);
+  // True when the end of the document shows.
+  bool atEnd() const;
 
   QString selectedText() const;
   void selectAll();
@@ -59,8 +69,10 @@ class RichTextView : public QAbstractScrollArea {
 
   QAction* copyAction() const;
   QAction* selectAllAction() const;
-  // The context menu: "Копировать" and "Выделить всё". The caller owns it.
+  // The context menu: "Копировать" and "Выделить всё", then the actions added. The caller owns it.
   std::unique_ptr<QMenu> createContextMenu();
+  // An action of the window's for the end of the context menu, after a separator.
+  void addContextMenuAction(QAction* action);
 
   // Takes the text of every selection the user finishes (a drag released, a double or triple
   // click, Shift+click, Shift+keys, select all): by default the primary selection, where the
