@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -21,7 +22,7 @@
 namespace ravenlog {
 namespace {
 
-constexpr std::size_t kCountBlock = std::size_t{8} << 20;
+constexpr std::size_t kCountBlock = std::size_t{512} << 10;
 
 bool Cancelled(const LoadOptions& options) {
   return options.cancel != nullptr && options.cancel->load(std::memory_order_relaxed);
@@ -146,6 +147,48 @@ void KeepParagraphs(rtf::Document& doc, std::size_t count) {
   rtf::ReplaceParagraphs(doc, count, doc.paragraphCount(), rtf::Document{}, 0, 0);
 }
 
+// Takes one round's parts into the document on a thread of its own, while the next round is
+// converted; finish() waits for it and passes a lack of memory on.
+class Taker {
+ public:
+  Taker() = default;
+  Taker(const Taker&) = delete;
+  Taker& operator=(const Taker&) = delete;
+  ~Taker() {
+    if (thread_.joinable()) thread_.join();
+  }
+
+  void start(std::vector<Part> parts, std::function<void(std::vector<Part>&)> take) {
+    parts_ = std::move(parts);
+    take_ = std::move(take);
+    try {
+      thread_ = std::thread([this] { run(); });
+    } catch (const std::system_error&) {
+      run();  // no thread to be had: the same work, only now
+    }
+  }
+
+  void finish() {
+    if (thread_.joinable()) thread_.join();
+    parts_.clear();
+    if (std::exchange(noMemory_, false)) throw std::bad_alloc();
+  }
+
+ private:
+  void run() {
+    try {
+      take_(parts_);
+    } catch (const std::bad_alloc&) {
+      noMemory_ = true;
+    }
+  }
+
+  std::thread thread_;
+  std::vector<Part> parts_;
+  std::function<void(std::vector<Part>&)> take_;
+  bool noMemory_ = false;
+};
+
 class Loader {
  public:
   Loader(std::string_view pathUtf8, const ChannelSettings& settings, ProgressSink& progress,
@@ -166,6 +209,7 @@ class Loader {
     header_ = BuildRtfHeader(settings_);
     info_ = BuildInfoLine(pathUtf8_, counted.lines);
     ByteBuffer buffer;
+    Taker taker;
     std::size_t carried = 0;
     std::uint64_t offset = 0;
     bool first = true;
@@ -202,19 +246,31 @@ class Loader {
       ParallelFor(parts.size(), [&](std::size_t i) {
         if (!Cancelled(options_)) RunPart(parts[i], settings_, header_, info_);
       });
+      taker.finish();  // the round before
       if (Cancelled(options_)) return false;
       for (Part& part : parts) {
         if (part.noMemory) throw std::bad_alloc();
       }
-      for (Part& part : parts) {
-        if (take(part)) break;
+      if (failed_) break;
+      if (first || end) {
+        for (Part& part : parts) {
+          if (take(part)) break;
+        }
+        if (end || failed_) break;
+        if (options_.firstScreen) options_.firstScreen(document_);
+      } else {
+        // Taken into the document while the next round is read and converted.
+        taker.start(std::move(parts), [this](std::vector<Part>& taken) {
+          for (Part& part : taken) {
+            if (take(part)) break;
+          }
+        });
       }
-      if (end || failed_) break;
-      if (first && options_.firstScreen) options_.firstScreen(document_);
       first = false;
       carried = region.size() - cut;
       std::memmove(buffer.data(), buffer.data() + cut, carried);
     }
+    taker.finish();
 
     if (failed_) {
       // The message takes the place of the empty paragraph after the info line.

@@ -46,7 +46,6 @@ class LogLoadingTest : public testing::WindowTest {
  protected:
   void SetUp() override {
     WindowTest::SetUp();
-    testing::ForgetFollowing();
     log_ = programDir() / "chat.doc";
     window_ = new MainWindow(context());
     window_->show();

@@ -47,7 +47,6 @@ class MainWindowTest : public testing::WindowTest {
     }
     writeColourFile(lines);
     ASSERT_FALSE(LoadChannelSettings(settings_, programDir()).has_value());
-    testing::ForgetFollowing();
     window_ = new MainWindow(context());
     window_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window_));

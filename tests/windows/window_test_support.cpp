@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QSettings>
-#include <QStandardPaths>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -28,6 +27,7 @@ Dialogs CannedDialogs::dialogs() {
 void WindowTest::SetUp() {
   ASSERT_TRUE(dir_.isValid());
   settings_.setDefaults();
+  UseOwnSettings(dir_.path());
 }
 
 void WindowTest::TearDown() { CloseAllWindows(); }
@@ -72,9 +72,11 @@ std::vector<std::string> WindowTest::colourFileLines() const {
   return lines;
 }
 
-void ForgetFollowing() {
-  QStandardPaths::setTestModeEnabled(true);
-  QSettings().remove(QStringLiteral("follow"));
+void UseOwnSettings(const QString& dir) {
+  // Per process: tests running side by side must not see each other's settings.
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir);
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir);
+  QSettings().clear();
 }
 
 std::string FixtureLog(const char* name) { return std::string(RAVENLOG_TEST_DATA_DIR) + "/logs/" + name; }

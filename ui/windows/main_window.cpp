@@ -78,8 +78,10 @@ MainWindow::MainWindow(ProgramContext context, QWidget* parent)
   connect(loader_, &LogLoader::valueChanged, progressBar_, &QProgressBar::setValue);
   connect(loader_, &LogLoader::firstScreenReady, this, &MainWindow::showFirstScreen);
   connect(loader_, &LogLoader::finished, this, &MainWindow::finishLoad);
-  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-  connect(escape, &QShortcut::activated, this, &MainWindow::cancelLoad);
+  // Only during a run, so that Escape stays free for anything else the window does with it.
+  cancelShortcut_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  cancelShortcut_->setEnabled(false);
+  connect(cancelShortcut_, &QShortcut::activated, this, &MainWindow::cancelLoad);
 
   watcher_ = new LogWatcher(this);
   connect(watcher_, &LogWatcher::appended, this, &MainWindow::applyAppended);
@@ -129,6 +131,7 @@ void MainWindow::openLog(const QString& path) {
   logPath_ = path;
   if (!busy_) QGuiApplication::setOverrideCursor(Qt::BusyCursor);  // busy, yet taking clicks
   busy_ = true;
+  cancelShortcut_->setEnabled(true);
   loader_->start(path, QDir::toNativeSeparators(path).toStdString(), *context_.settings);
 }
 
@@ -160,6 +163,7 @@ bool MainWindow::loading() const { return loader_->running(); }
 void MainWindow::endBusy() {
   if (busy_) QGuiApplication::restoreOverrideCursor();
   busy_ = false;
+  cancelShortcut_->setEnabled(false);
 }
 
 void MainWindow::showFirstScreen() {

@@ -12,6 +12,7 @@
 class QAction;
 class QProgressBar;
 class QPushButton;
+class QShortcut;
 
 namespace ravenlog {
 
@@ -89,6 +90,7 @@ class MainWindow : public QWidget {
   LogLoader* loader_ = nullptr;
   LogWatcher* watcher_ = nullptr;
   QAction* followAction_ = nullptr;
+  QShortcut* cancelShortcut_ = nullptr;       // Escape, during a run
   QString logPath_;                           // of the log shown or being read
   std::optional<rtf::Document> shownBefore_;  // while a run's first screen shows
   std::optional<std::size_t> keepParagraph_;  // the top paragraph a reload keeps
