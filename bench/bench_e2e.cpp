@@ -3,30 +3,40 @@
 // process's memory, and the split of the old one-thread path into conversion, reading the
 // document into the view, and painting it.
 //
-//   ravenlog-bench-e2e LOG [RUNS] [--no-split]
+//   ravenlog-bench-e2e LOG [RUNS] [--no-split | --follow SECONDS]
 //
 // With --no-split the log is opened RUNS times and nothing else is done, for a measurement of the
-// whole process's memory from outside (/usr/bin/time -v).
+// whole process's memory from outside (/usr/bin/time -v). With --follow a copy of the log is
+// opened with following on, and a writer thread appends 100 lines a second for SECONDS: the
+// window thread's processor time over that while is the cost of following.
 // Runs offscreen unless QT_QPA_PLATFORM says otherwise.
 
 #include <QAbstractScrollArea>
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QPushButton>
+#include <QTimer>
 #include <QWindow>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "conversion/conversion_run.h"
 #include "ui/view/rich_text_view.h"
 #include "ui/windows/log_loader.h"
+#include "ui/windows/log_watcher.h"
 #include "ui/windows/main_window.h"
 
 namespace {
@@ -74,6 +84,67 @@ double StatusMb(const char* key) {
   return 0;
 }
 
+// Processor time of the calling thread, in ms.
+double ThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// Opens a copy of the log with following on and appends 100 lines a second to it for `seconds`.
+int Follow(ravenlog::MainWindow* window, const QString& log, int seconds) {
+  const std::filesystem::path copy = std::filesystem::temp_directory_path() / "ravenlog-bench-follow.doc";
+  std::filesystem::copy_file(QFile::encodeName(log).toStdString(), copy,
+                             std::filesystem::copy_options::overwrite_existing);
+  window->followAction()->setChecked(true);
+  window->openLog(QString::fromStdString(copy.string()));
+  WaitUntil([&] { return !window->loading(); });
+  auto* view = window->findChild<ravenlog::RichTextView*>(QStringLiteral("RTF"));
+  // One look after 50 new lines, and the paint that follows it, on their own.
+  double lookMs = 0, paintMs = 0;
+  for (int i = 0; i < 20; ++i) {
+    std::ofstream out(copy, std::ios::binary | std::ios::app);
+    for (int j = 0; j < 50; ++j) out << "{49}measured line " << j << "\r\n";
+    out.close();
+    QElapsedTimer t;
+    t.start();
+    window->watcher()->check();
+    lookMs += Ms(t);
+    t.restart();
+    view->viewport()->repaint();
+    paintMs += Ms(t);
+  }
+  std::printf("a look that finds 50 new lines: %.2f ms, the paint after it: %.2f ms (means of 20)\n", lookMs / 20,
+              paintMs / 20);
+  const std::size_t paragraphs = view->document().paragraphCount();
+  std::atomic<bool> stop{false};
+  std::thread writer([&] {
+    int n = 0;
+    auto next = std::chrono::steady_clock::now();
+    while (!stop) {
+      std::ofstream(copy, std::ios::binary | std::ios::app) << "{49}appended line " << ++n << "\r\n";
+      next += std::chrono::milliseconds(10);
+      std::this_thread::sleep_until(next);
+    }
+  });
+  const double cpu = ThreadCpuMs();
+  QElapsedTimer wall;
+  wall.start();
+  QEventLoop idle;  // a real event loop, which sleeps while nothing happens
+  QTimer::singleShot(seconds * 1000, &idle, &QEventLoop::quit);
+  idle.exec();
+  const double used = ThreadCpuMs() - cpu, elapsed = Ms(wall);
+  stop = true;
+  writer.join();
+  std::printf(
+      "following for %.1f s at 100 lines/s: the window thread used %.1f ms, %.2f%% of one core; %zu lines "
+      "shown\n",
+      elapsed / 1e3, used, 100.0 * used / elapsed, view->document().paragraphCount() - paragraphs);
+  delete window;
+  std::filesystem::remove(copy);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -86,6 +157,7 @@ int main(int argc, char** argv) {
   const QString log = QString::fromLocal8Bit(argv[1]);
   const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
   const bool split = !(argc > 3 && std::strcmp(argv[3], "--no-split") == 0);
+  const int followSeconds = argc > 4 && std::strcmp(argv[3], "--follow") == 0 ? std::atoi(argv[4]) : 0;
 
   ravenlog::ChannelSettings settings;
   settings.setDefaults();
@@ -102,6 +174,8 @@ int main(int argc, char** argv) {
   PaintCounter counter;
   view->viewport()->installEventFilter(&counter);
   QCoreApplication::processEvents();
+
+  if (followSeconds > 0) return Follow(window, log, followSeconds);
 
   std::vector<double> first, whole, click, longest;
   for (int run = 0; run < runs; ++run) {

@@ -28,6 +28,28 @@ void LayoutCache::reset() {
   clear();
 }
 
+void LayoutCache::replaced(std::size_t from, std::size_t to, std::size_t count) {
+  // The segments of the old paragraphs, in the old numbering.
+  const std::size_t first = segments_.firstOf(from);
+  const std::size_t last = segments_.firstOf(to);
+  const bool sameShape = count == to - from && last - first == count && [&] {
+    for (std::size_t p = from; p < from + count; ++p) {
+      if (document_.paragraphText(p).size() > SegmentMap::kMaxBytes) return false;
+    }
+    return true;
+  }();
+  if (sameShape) {
+    // One segment for one: only their layouts go.
+    for (std::size_t s = first; s < last; ++s) layouts_.erase(s);
+  } else {
+    segments_.resetFrom(document_, from);
+    for (auto it = layouts_.begin(); it != layouts_.end();) {
+      it = it->first >= first ? layouts_.erase(it) : std::next(it);
+    }
+  }
+  maxTop_.reset();
+}
+
 void LayoutCache::clear() {
   layouts_.clear();
   maxTop_.reset();

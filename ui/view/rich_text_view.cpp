@@ -325,10 +325,19 @@ void RichTextView::replaceParagraphs(std::size_t from, std::size_t to, const rtf
   Private& d = *d_;
   const bool wasAtEnd = atEnd();
   d.letGoOfOffered();
+  const std::size_t styles = d.document.styles().size(), fonts = d.document.fonts().size();
+  to = std::min(to, d.document.paragraphCount());
+  from = std::min(from, to);
+  sourceTo = std::min(sourceTo, source.paragraphCount());
+  sourceFrom = std::min(sourceFrom, sourceTo);
   rtf::ReplaceParagraphs(d.document, from, to, source, sourceFrom, sourceTo);
-  d.layoutCache.reset();
-  // The layouts are gone; the styles may have grown.
-  d.rebuildFormats();
+  if (d.document.styles().size() != styles || d.document.fonts().size() != fonts) {
+    d.layoutCache.reset();
+    d.rebuildFormats();
+  } else {
+    // Following a log changes its end and its info line: only those are cut and laid out anew.
+    d.layoutCache.replaced(from, to, sourceTo - sourceFrom);
+  }
   d.anchor = view::ClampPos(d.document, d.anchor);
   d.cursor = view::ClampPos(d.document, d.cursor);
   d.top = wasAtEnd ? d.maxTop() : std::min(d.top, d.maxTop());

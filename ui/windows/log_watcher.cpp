@@ -16,7 +16,11 @@ LogWatcher::LogWatcher(QObject* parent) : QObject(parent) {
   connect(&poll_, &QTimer::timeout, this, &LogWatcher::check);
   settle_.setSingleShot(true);
   connect(&settle_, &QTimer::timeout, this, &LogWatcher::check);
-  connect(&watcher_, &QFileSystemWatcher::fileChanged, this, [this] { soon(kSettleMs); });
+  connect(&watcher_, &QFileSystemWatcher::fileChanged, this, [this] {
+    // A game writes line by line: one event is enough until the next look, which watches again.
+    if (!watcher_.files().isEmpty()) watcher_.removePaths(watcher_.files());
+    soon(kSettleMs);
+  });
 }
 
 void LogWatcher::follow(const QString& path, LogTail tail) {
@@ -62,6 +66,7 @@ void LogWatcher::soon(int ms) {
 void LogWatcher::check() {
   if (!active_ || !tail_) return;
   watch();
+  poll_.start();  // the poll is for when nothing else looks: counted from this look
   InputFile file;
   if (file.open(std::filesystem::path(QFile::encodeName(path_).toStdString()))) return;  // gone for now
   if (!(file.id() == tail_->file()) || file.size() < tail_->offset()) {

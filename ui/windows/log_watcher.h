@@ -18,8 +18,9 @@ class LogWatcher : public QObject {
 
  public:
   static constexpr int kPollMs = 500;
-  // Changes that come in quick succession (a line at a time) are taken together after this.
-  static constexpr int kSettleMs = 100;
+  // Changes that come in quick succession (a line at a time) are taken together after this; with
+  // the time a look takes it stays within half a second.
+  static constexpr int kSettleMs = 400;
   // Read per look at most, so that a burst never holds the window long; the rest comes next.
   static constexpr std::size_t kMaxReadBytes = std::size_t{1} << 20;
 
