@@ -310,7 +310,7 @@ class Loader {
       haveDocument_ = true;
       // A line is a paragraph of one run, or of a few; its text at most twice its bytes (Cyrillic
       // letters in UTF-8).
-      rtf::ReserveParagraphs(document_, lines_ + 4, lines_ + lines_ / 4 + 8,
+      rtf::ReserveParagraphs(document_, lines_ + 4, lines_ + lines_ / 16 + 8,
                              static_cast<std::size_t>(std::min<std::uint64_t>(size_, SIZE_MAX / 4)) * 2 + 4096);
     } else {
       // The part's first paragraph is the empty one before its first \par.

@@ -240,10 +240,15 @@ void ReserveParagraphs(Document& doc, std::size_t paragraphs, std::size_t runs, 
 }
 
 void ShrinkToFit(Document& doc) {
-  doc.text_.shrinkToFit();
-  doc.paraText_.shrink_to_fit();
-  doc.paraRuns_.shrink_to_fit();
-  doc.runs_.shrink_to_fit();
+  doc.text_.shrinkToFit();  // in place
+  // A vector shrinks by a copy: only worth it, and worth the moment's extra memory, when much is
+  // spare.
+  auto shrink = [](auto& v) {
+    if (v.capacity() - v.size() > v.size() / 8) v.shrink_to_fit();
+  };
+  shrink(doc.paraText_);
+  shrink(doc.paraRuns_);
+  shrink(doc.runs_);
   doc.styles_.shrink_to_fit();
 }
 
