@@ -61,8 +61,8 @@ int main(int argc, char** argv) {
         "run %d: %zu lines, %zu paragraphs, model %.1f MB; counted %.1f ms, first screen %.1f ms, whole %.1f ms; "
         "RSS %.1f MB, peak %.1f MB\n",
         run + 1, loaded.lineCount, loaded.document.paragraphCount(),
-        static_cast<double>(loaded.document.memoryBytes()) / 1e6, progress.counted, first, whole, StatusMb("VmRSS:"),
-        StatusMb("VmHWM:"));
+        static_cast<double>(loaded.document.memoryBytes()) / 1e6, progress.counted, first, whole,
+        StatusMb("VmRSS:"), StatusMb("VmHWM:"));
   }
   return 0;
 }
