@@ -131,6 +131,24 @@ TEST_F(LogLoadingTest, CancellingARunKeepsTheDocumentShownBefore) {
   }
 }
 
+// Reading the log again keeps the paragraph at the view's top there, where it still exists.
+TEST_F(LogLoadingTest, ReloadKeepsTheTopParagraph) {
+  write(Lines(1, 500));
+  open(log_);
+  view()->scrollToParagraph(200);
+  ASSERT_EQ(view()->firstVisibleParagraph(), 200u);
+  append(Lines(501, 510));
+  window_->reloadLog();
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !window_->loading(); }, 20000));
+  EXPECT_TRUE(shows(wholeFile(Lines(1, 510))));
+  EXPECT_EQ(view()->firstVisibleParagraph(), 200u);
+
+  write(Lines(1, 50));  // the paragraph is gone: as far down as the document goes
+  window_->reloadLog();
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !window_->loading(); }, 20000));
+  EXPECT_TRUE(view()->atEnd());
+}
+
 // The bar moves while the worker runs: it is set to the values the whole-file conversion gives,
 // in their order (fewer of them), and ends at the last.
 TEST_F(LogLoadingTest, TheBarTakesTheRunsValuesInOrderAndEndsAtTheLast) {

@@ -168,6 +168,8 @@ void MainWindow::endBusy() {
 
 void MainWindow::showFirstScreen() {
   rtf::Document first = loader_->takeFirstScreen();
+  // Read again, the log stays where the reader is until the whole of it is there.
+  if (keepParagraph_) return;
   if (shownBefore_)
     view_->setDocument(std::move(first));
   else
