@@ -1,7 +1,7 @@
 // Loading a log in parts, without a window: the time to the first screen and to the whole
 // document, and the process's memory at the end and at its peak.
 //
-//   ravenlog-bench-load LOG [RUNS]
+//   ravenlog-bench-load LOG [RUNS] [PART_KB]
 
 #include <chrono>
 #include <cstdio>
@@ -51,6 +51,7 @@ int main(int argc, char** argv) {
       void setValue(float) override {}
     } progress;
     ravenlog::LoadOptions options;
+    if (argc > 3) options.partBytes = static_cast<std::size_t>(std::atoi(argv[3])) << 10;
     double first = 0;
     const auto start = std::chrono::steady_clock::now();
     progress.start = start;

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <atomic>
 #include <filesystem>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -63,7 +64,19 @@ class QueuedProgress final : public ProgressSink {
 
 LogLoader::LogLoader(QObject* parent) : QObject(parent) {}
 
-LogLoader::~LogLoader() { run_.reset(); }
+LogLoader::~LogLoader() {
+  run_.reset();
+  if (disposer_.joinable()) disposer_.join();
+}
+
+void LogLoader::dispose(rtf::Document document) {
+  if (disposer_.joinable()) disposer_.join();
+  try {
+    disposer_ = std::thread([doc = std::move(document)]() mutable { rtf::Document gone = std::move(doc); });
+  } catch (const std::system_error&) {
+    // No thread to be had: freed here, when the argument goes.
+  }
+}
 
 void LogLoader::post(const std::weak_ptr<Run>& run, std::function<void()> call) {
   // Queued to this object, so dropped when it is gone; the run is looked at when the call comes.

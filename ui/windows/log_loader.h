@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "conversion/channels.h"
@@ -37,6 +38,10 @@ class LogLoader : public QObject {
   rtf::Document takeFirstScreen();
   // After finished(): the run's document and where following goes on.
   LoadedLog takeResult();
+  // Frees a document that is no longer shown on a thread of its own: giving a gigabyte back to
+  // the system takes longer than the window may wait.
+  void dispose(rtf::Document document);
+
   // The last maximum and value the run gave the bar.
   int maximum() const { return maximum_; }
   int value() const { return value_; }
@@ -59,6 +64,7 @@ class LogLoader : public QObject {
   // Runs call on this object's thread, unless the run has been cancelled or replaced by then.
   void post(const std::weak_ptr<Run>& run, std::function<void()> call);
 
+  std::thread disposer_;
   std::shared_ptr<Run> run_;  // the current run, or a cancelled one whose thread has not ended
   bool running_ = false;
   std::optional<rtf::Document> firstScreen_;

@@ -182,7 +182,8 @@ void MainWindow::finishLoad() {
   std::optional<std::size_t> top = keepParagraph_;
   if (shownBefore_) top = view_->firstVisibleParagraph();
   LogTail tail(loaded, QDir::toNativeSeparators(logPath_).toStdString(), *context_.settings);
-  view_->setDocument(std::move(loaded.document));
+  loader_->dispose(view_->exchangeDocument(std::move(loaded.document)));
+  if (shownBefore_) loader_->dispose(std::move(*shownBefore_));
   shownBefore_.reset();
   if (top) view_->scrollToParagraph(*top);
   progressBar_->setRange(0, loader_->maximum());
