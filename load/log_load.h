@@ -21,7 +21,7 @@ namespace ravenlog {
 struct LoadOptions {
   // Log bytes converted and read at once by one thread; only a few such parts are alive at a time,
   // so the log, its RTF and the model are never all held whole.
-  std::size_t partBytes = std::size_t{1} << 20;
+  std::size_t partBytes = std::size_t{512} << 10;
   // The first part, done alone so that the first screen shows at once.
   std::size_t firstPartBytes = std::size_t{48} << 10;
   // Set from another thread to stop the run; it then ends soon with `cancelled`.
