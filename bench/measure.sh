@@ -25,7 +25,11 @@ echo "== RTF reader and writer"
 RAVENLOG_BENCH_RTF="$work/log.rtf" "$bin/bench_rtf_reader" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
 echo "== rich-text view (QTextEdit for comparison, stopped at 120 s)"
 RAVENLOG_BENCH_RTF="$work/log.rtf" "$bin/ravenlog-bench-view"
-echo "== end to end: \"Чпок\" to the painted document"
+echo "== loading in parts, without a window"
+"$bin/ravenlog-bench-load" "$work/log.doc" 3
+echo "== end to end: \"Чпок\" to the first screen and to the whole document"
 "$bin/ravenlog-bench-e2e" "$work/log.doc" 5
 echo "== find bar: the typing pause to the first match shown, the pane of all matching lines"
 "$bin/ravenlog-bench-find" "$work/log.rtf"
+echo "== following the log while 100 lines a second are appended"
+"$bin/ravenlog-bench-e2e" "$work/log.doc" 1 --follow 10

@@ -17,13 +17,14 @@
 namespace ravenlog {
 
 InputFile::InputFile(InputFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), size_(other.size_), path_(std::move(other.path_)) {}
+    : fd_(std::exchange(other.fd_, -1)), size_(other.size_), id_(other.id_), path_(std::move(other.path_)) {}
 
 InputFile& InputFile::operator=(InputFile&& other) noexcept {
   if (this != &other) {
     close();
     fd_ = std::exchange(other.fd_, -1);
     size_ = other.size_;
+    id_ = other.id_;
     path_ = std::move(other.path_);
   }
   return *this;
@@ -57,6 +58,7 @@ std::optional<FileFailure> InputFile::open(const std::filesystem::path& path) {
   }
   fd_ = fd;
   size_ = static_cast<std::uint64_t>(status.st_size);
+  id_ = FileId{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
   return std::nullopt;
 }
 

@@ -10,6 +10,13 @@
 
 namespace ravenlog {
 
+// Which file an open file is (device and inode): a log replaced under its name has another.
+struct FileId {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool operator==(const FileId&) const = default;
+};
+
 // A regular file open for reading, closed with the object. Opening never waits: a folder, a named
 // pipe, a device or a socket is refused at once, since reading one could block the program or
 // never end.
@@ -27,6 +34,7 @@ class InputFile {
   const std::filesystem::path& path() const { return path_; }
   // The size when the file was opened.
   std::uint64_t size() const { return size_; }
+  FileId id() const { return id_; }
 
   // Reads up to `length` bytes from `offset` into `out`; `got` is what was read, less than
   // `length` only at the end of the file. Safe to call from several threads at once.
@@ -37,6 +45,7 @@ class InputFile {
 
   int fd_ = -1;
   std::uint64_t size_ = 0;
+  FileId id_;
   std::filesystem::path path_;
 };
 

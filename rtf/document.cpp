@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <tuple>
 #include <utility>
 
@@ -295,6 +296,228 @@ Document DocumentBuilder::finish() {
   styleMap_.clear();
   intern(CharStyle{});
   return out;
+}
+
+namespace {
+
+// The ids in `into` of source's styles, made as they are first asked for: the font by its family
+// and charset, the style by value.
+class StyleRemap {
+ public:
+  StyleRemap(std::vector<CharStyle>& styles, std::vector<Font>& fonts, const Document& source)
+      : styles_(styles), fonts_(fonts), source_(source), ids_(source.styles().size(), kNone) {}
+
+  StyleId operator()(StyleId id) {
+    if (id >= ids_.size()) return 0;
+    if (ids_[id] == kNone) ids_[id] = map(source_.style(id));
+    return static_cast<StyleId>(ids_[id]);
+  }
+
+ private:
+  static constexpr std::uint32_t kNone = UINT32_MAX;
+
+  StyleId map(CharStyle style) {
+    if (style.font < source_.fonts().size()) style.font = fontFor(source_.fonts()[style.font]);
+    if (known_.empty()) {
+      for (std::size_t i = 0; i < styles_.size(); ++i) known_.emplace(styles_[i], static_cast<StyleId>(i));
+    }
+    if (const auto found = known_.find(style); found != known_.end()) return found->second;
+    if (styles_.size() > std::numeric_limits<StyleId>::max()) return 0;
+    const auto id = static_cast<StyleId>(styles_.size());
+    styles_.push_back(style);
+    known_.emplace(style, id);
+    return id;
+  }
+
+  std::uint16_t fontFor(const Font& font) {
+    for (std::size_t i = 0; i < fonts_.size(); ++i) {
+      if (fonts_[i] == font) return static_cast<std::uint16_t>(i);
+    }
+    if (fonts_.size() >= std::numeric_limits<std::uint16_t>::max())
+      return static_cast<std::uint16_t>(fonts_.size() - 1);
+    fonts_.push_back(font);
+    return static_cast<std::uint16_t>(fonts_.size() - 1);
+  }
+
+  std::vector<CharStyle>& styles_;
+  std::vector<Font>& fonts_;
+  const Document& source_;
+  std::vector<std::uint32_t> ids_;
+  std::map<CharStyle, StyleId, detail::CharStyleLess> known_;
+};
+
+// Replaces [at, at + removed) of v with the values `make` gives for 0 .. added - 1, then, when
+// shifted, moves every value after them by `shift`. v has the room already.
+template <typename T, typename Make, typename Shift>
+void Splice(std::vector<T>& v, std::size_t at, std::size_t removed, std::size_t added, Make make, bool shifted,
+            Shift shift) {
+  if (added < removed) {
+    v.erase(v.begin() + static_cast<std::ptrdiff_t>(at + added),
+            v.begin() + static_cast<std::ptrdiff_t>(at + removed));
+  } else if (added > removed) {
+    v.insert(v.begin() + static_cast<std::ptrdiff_t>(at + removed), added - removed, T{});
+  }
+  for (std::size_t i = 0; i < added; ++i) v[at + i] = make(i);
+  if (shifted) {
+    for (std::size_t i = at + added; i < v.size(); ++i) shift(v[i]);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The paragraphs [from, to) of source as a document of their own whose single-byte paragraphs are
+// in page: each paragraph decoded and stored anew, in page where it can be, else UTF-8.
+Document InCodePage(const Document& source, std::size_t from, std::size_t to, CodePage page) {
+  DocumentBuilder builder;
+  builder.setCodePage(page);
+  for (const Font& font : source.fonts()) builder.addFont(font);
+  std::string text;
+  for (std::size_t p = from; p < to; ++p) {
+    for (const RunExtent run : source.runExtents(p)) {
+      text.clear();
+      AppendParagraphUtf8(source, p, run.begin, run.end, text);
+      builder.append(text, builder.intern(source.style(run.style)));
+    }
+    builder.endParagraph();
+  }
+  Document out = builder.finish();
+  // finish() keeps a last paragraph only when it holds text; an empty one counts here.
+  while (out.paragraphCount() < to - from) {
+    DocumentBuilder more;
+    more.setCodePage(page);
+    more.endParagraph();
+    const Document empty = more.finish();
+    ReplaceParagraphs(out, out.paragraphCount(), out.paragraphCount(), empty, 0, 1);
+  }
+  return out;
+}
+
+// The UTF-8 bits of `count` paragraphs with [from, to) replaced by source's [sourceFrom, sourceTo).
+std::vector<std::uint64_t> SplicedBits(const std::vector<std::uint64_t>& bits, std::size_t count, std::size_t from,
+                                       std::size_t to, const std::vector<std::uint64_t>& source,
+                                       std::size_t sourceFrom, std::size_t sourceTo) {
+  const auto get = [](const std::vector<std::uint64_t>& v, std::size_t i) { return (v[i / 64] >> (i % 64)) & 1; };
+  const std::size_t newCount = count - (to - from) + (sourceTo - sourceFrom);
+  std::vector<std::uint64_t> out(newCount / 64 + 1, 0);
+  // The paragraphs before `from` keep their words; only the rest moves bit by bit.
+  std::copy(bits.begin(), bits.begin() + static_cast<std::ptrdiff_t>(from / 64), out.begin());
+  std::size_t at = from / 64 * 64;
+  const auto put = [&](std::uint64_t bit) {
+    out[at / 64] |= bit << (at % 64);
+    ++at;
+  };
+  for (std::size_t i = at; i < from; ++i) put(get(bits, i));
+  for (std::size_t i = sourceFrom; i < sourceTo; ++i) put(get(source, i));
+  for (std::size_t i = to; i < count; ++i) put(get(bits, i));
+  return out;
+}
+
+}  // namespace
+
+void ReplaceParagraphs(Document& doc, std::size_t from, std::size_t to, const Document& source,
+                       std::size_t sourceFrom, std::size_t sourceTo) {
+  to = std::min(to, doc.paragraphCount());
+  from = std::min(from, to);
+  sourceTo = std::min(sourceTo, source.paragraphCount());
+  sourceFrom = std::min(sourceFrom, sourceTo);
+  if (source.codePage_ != doc.codePage_) {
+    if (from == 0 && to == doc.paragraphCount()) {
+      doc.codePage_ = source.codePage_;  // nothing of doc's own text stays
+    } else {
+      bool singleByte = false;
+      for (std::size_t p = sourceFrom; p < sourceTo && !singleByte; ++p)
+        singleByte = source.paragraphEncoding(p) == TextEncoding::SingleByte && source.paragraphSize(p) > 0;
+      if (singleByte) {
+        const Document converted = InCodePage(source, sourceFrom, sourceTo, doc.codePage_);
+        ReplaceParagraphs(doc, from, to, converted, 0, converted.paragraphCount());
+        return;
+      }
+    }
+  }
+  std::vector<std::uint64_t> bits =
+      SplicedBits(doc.utf8Bits_, doc.paragraphCount(), from, to, source.utf8Bits_, sourceFrom, sourceTo);
+
+  const std::size_t textFrom = doc.paraText_[from], textTo = doc.paraText_[to];
+  const std::size_t sourceText = source.paraText_[sourceFrom];
+  const std::size_t added = source.paraText_[sourceTo] - sourceText;
+  const std::size_t newSize = doc.text_.size() - (textTo - textFrom) + added;
+  if (newSize > kTextLimit) throw std::bad_alloc();
+  const std::size_t runFrom = doc.paraRuns_[from], runTo = doc.paraRuns_[to];
+  const std::size_t sourceRun = source.paraRuns_[sourceFrom];
+  const std::size_t addedRuns = source.paraRuns_[sourceTo] - sourceRun;
+
+  // What can fail comes first: the styles (unused ones do no harm) and the room.
+  StyleRemap remap(doc.styles_, doc.fonts_, source);
+  std::vector<StyleId> styles(addedRuns);
+  for (std::size_t r = 0; r < addedRuns; ++r) styles[r] = remap(source.runs_[sourceRun + r].style);
+  if (newSize > doc.text_.size()) doc.text_.room(newSize - doc.text_.size());
+  const std::size_t paragraphs = sourceTo - sourceFrom;
+  // Grown by half at a time, so that appending part after part stays linear.
+  auto roomFor = [](auto& v, std::size_t removed, std::size_t more) {
+    if (more <= removed) return;
+    const std::size_t needed = v.size() + more - removed;
+    if (needed > v.capacity()) v.reserve(std::max(needed, v.capacity() + v.capacity() / 2));
+  };
+  roomFor(doc.paraText_, to - from, paragraphs);
+  roomFor(doc.paraRuns_, to - from, paragraphs);
+  roomFor(doc.runs_, runTo - runFrom, addedRuns);
+
+  // From here nothing allocates.
+  const std::size_t oldSize = doc.text_.size();
+  if (newSize > oldSize) doc.text_.resizeUninitialized(newSize);
+  char* text = doc.text_.data();
+  if (textTo != oldSize && textFrom + added != textTo)
+    std::memmove(text + textFrom + added, text + textTo, oldSize - textTo);
+  if (added != 0) std::memcpy(text + textFrom, source.text_.data() + sourceText, added);
+  if (newSize < oldSize) doc.text_.resizeUninitialized(newSize);
+
+  const auto textShift = static_cast<std::uint32_t>(added - (textTo - textFrom));  // modulo 2^32
+  const auto runShift = static_cast<std::uint32_t>(addedRuns - (runTo - runFrom));
+  // Offsets of paragraph ends: entries from + 1 .. to are replaced by those of the new paragraphs.
+  Splice(
+      doc.paraText_, from + 1, to - from, paragraphs,
+      [&](std::size_t i) {
+        return static_cast<std::uint32_t>(textFrom + source.paraText_[sourceFrom + 1 + i] - sourceText);
+      },
+      textShift != 0, [&](std::uint32_t& v) { v += textShift; });
+  Splice(
+      doc.paraRuns_, from + 1, to - from, paragraphs,
+      [&](std::size_t i) {
+        return static_cast<std::uint32_t>(runFrom + source.paraRuns_[sourceFrom + 1 + i] - sourceRun);
+      },
+      runShift != 0, [&](std::uint32_t& v) { v += runShift; });
+  Splice(
+      doc.runs_, runFrom, runTo - runFrom, addedRuns,
+      [&](std::size_t r) {
+        return Run{static_cast<std::uint32_t>(textFrom + source.runs_[sourceRun + r].begin - sourceText),
+                   styles[r]};
+      },
+      textShift != 0, [&](Run& run) { run.begin += textShift; });
+  doc.utf8Bits_.swap(bits);
+}
+
+void ReserveParagraphs(Document& doc, std::size_t paragraphs, std::size_t runs, std::size_t textBytes) {
+  doc.paraText_.reserve(paragraphs + 1);
+  doc.paraRuns_.reserve(paragraphs + 1);
+  doc.utf8Bits_.reserve(paragraphs / 64 + 1);
+  doc.runs_.reserve(runs);
+  doc.text_.reserve(std::min(textBytes, kTextLimit));
+}
+
+void ShrinkToFit(Document& doc) {
+  doc.text_.shrinkToFit();  // in place
+  // A vector shrinks by a copy: only worth it, and worth the moment's extra memory, when much is
+  // spare.
+  auto shrink = [](auto& v) {
+    if (v.capacity() - v.size() > v.size() / 8) v.shrink_to_fit();
+  };
+  shrink(doc.paraText_);
+  shrink(doc.paraRuns_);
+  shrink(doc.runs_);
+  shrink(doc.utf8Bits_);
+  doc.styles_.shrink_to_fit();
 }
 
 namespace {

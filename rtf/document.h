@@ -173,6 +173,9 @@ class Document {
 
  private:
   friend class DocumentBuilder;
+  friend void ReplaceParagraphs(Document&, std::size_t, std::size_t, const Document&, std::size_t, std::size_t);
+  friend void ReserveParagraphs(Document&, std::size_t, std::size_t, std::size_t);
+  friend void ShrinkToFit(Document&);
   ByteBuffer text_;
   std::vector<std::uint32_t> paraText_{0};  // paragraphCount() + 1 offsets into text_
   std::vector<std::uint32_t> paraRuns_{0};  // paragraphCount() + 1 indices into runs_
@@ -244,6 +247,19 @@ class DocumentBuilder {
   std::vector<std::pair<std::uint64_t, StyleId>> styleIndex_;     // the first kLinearStyles, by key
   std::map<CharStyle, StyleId, detail::CharStyleLess> styleMap_;  // the rest
 };
+
+// Replaces paragraphs [from, to) of doc with paragraphs [sourceFrom, sourceTo) of source, their
+// styles and fonts taken over (a style or font doc has already is shared). Appending (from = to =
+// paragraphCount()) and dropping the last paragraphs cost only what is added or dropped; a
+// replacement of another size further up moves the text after it. Throws std::bad_alloc and then
+// leaves doc as it was.
+void ReplaceParagraphs(Document& doc, std::size_t from, std::size_t to, const Document& source,
+                       std::size_t sourceFrom, std::size_t sourceTo);
+
+// Room for a document that is to be built by ReplaceParagraphs up to about this size (the room
+// costs address space only until it is written), and the room not used given back.
+void ReserveParagraphs(Document& doc, std::size_t paragraphs, std::size_t runs, std::size_t textBytes);
+void ShrinkToFit(Document& doc);
 
 // True when both documents show the same paragraphs with the same characters in the same
 // resolved styles (font compared by family), whatever their run boundaries and style ids.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "rtf/reader.h"
@@ -162,6 +163,83 @@ TEST(StoredText, SameContentComparesCharactersWhateverTheStorage) {
   DocumentBuilder other;
   other.append("Жук", other.intern(bold));
   EXPECT_FALSE(SameContent(a, other.finish())) << "the last letter's style differs";
+}
+
+// The paragraphs with their styles resolved, to compare documents whose style ids differ.
+using Resolved = std::vector<std::tuple<std::string, TextColour, bool, bool, std::string, int>>;
+Resolved ResolvedParagraph(const Document& doc, std::size_t p) {
+  Resolved out;
+  for (const test::RunView& run : test::Runs(doc, p))
+    out.emplace_back(run.text, run.colour, run.bold, run.italic, run.family, run.size);
+  return out;
+}
+
+TEST(ReplaceParagraphs, TakesTheParagraphsWithTheirStylesAndFontsInEitherStorage) {
+  // The documents number their fonts and colours differently, and use styles the others lack.
+  // Their paragraphs are kept in their code pages or in UTF-8, and two of the pages differ, so
+  // that paragraphs must be stored anew.
+  const char* const target =
+      "{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0 Arial;}{\\f1 Times;}}{\\colortbl;\\red255\\green0\\blue0;}"
+      "{\\b a0}\\par a1 {\\i\\cf1 x\\'e6}\\par\\par {\\f1 a3 \\u8734?}\\par {\\fs40 a4}}";
+  const char* const sources[] = {
+      "{\\rtf1{\\fonttbl{\\f0 Times;}{\\f1 Courier;}}{\\colortbl;\\red0\\green0\\blue255;\\red255\\green0\\blue0;}"
+      "{\\cf1 b0}\\par {\\f1\\b b1}\\par\\par {\\f0\\cf2 b3 {\\i i}}}",
+      // Windows-1252: "é" is single-byte there, and 1251 lacks it.
+      "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0 Times;}}{\\colortbl;\\red0\\green0\\blue255;}"
+      "{\\cf1 caf\\'e9}\\par {\\b b1}\\par\\par \\'a7 b3 {\\i \\u8734?}}",
+      // Windows-1251, as the target: stored bytes are copied as they are.
+      "{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0 Times;}}\\'e0\\'e1\\par {\\b \\u8734?}\\par\\par \\'e2}",
+  };
+  const Document a = ReadRtf(target);
+  ASSERT_EQ(a.paragraphCount(), 5u);
+  ASSERT_EQ(a.paragraphEncoding(1), TextEncoding::SingleByte);
+  ASSERT_EQ(a.paragraphEncoding(3), TextEncoding::Utf8);
+  struct Case {
+    std::size_t from, to, sourceFrom, sourceTo;
+  };
+  const Case cases[] = {
+      {5, 5, 0, 4},  // append all
+      {5, 5, 1, 3},  // append some
+      {3, 5, 0, 0},  // drop the last two
+      {0, 1, 3, 4},  // replace the first with a longer one: the rest moves
+      {0, 1, 0, 1},  // same count, other size
+      {1, 3, 0, 1},  // two by one
+      {2, 2, 0, 4},  // insert in the middle
+      {0, 5, 0, 4},  // everything
+      {4, 4, 2, 3},  // an empty paragraph before the last
+  };
+  for (const char* const source : sources) {
+    const Document b = ReadRtf(source);
+    ASSERT_EQ(b.paragraphCount(), 4u);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message()
+                   << source << ": " << c.from << " " << c.to << " " << c.sourceFrom << " " << c.sourceTo);
+      Document doc = a;
+      ReplaceParagraphs(doc, c.from, c.to, b, c.sourceFrom, c.sourceTo);
+      std::vector<Resolved> expected;
+      for (std::size_t p = 0; p < c.from; ++p) expected.push_back(ResolvedParagraph(a, p));
+      for (std::size_t p = c.sourceFrom; p < c.sourceTo; ++p) expected.push_back(ResolvedParagraph(b, p));
+      for (std::size_t p = c.to; p < a.paragraphCount(); ++p) expected.push_back(ResolvedParagraph(a, p));
+      ASSERT_EQ(doc.paragraphCount(), expected.size());
+      std::size_t bytes = 0;
+      for (std::size_t p = 0; p < doc.paragraphCount(); ++p) {
+        EXPECT_EQ(ResolvedParagraph(doc, p), expected[p]) << "paragraph " << p;
+        bytes += doc.paragraphSize(p);
+      }
+      EXPECT_EQ(doc.textBytes(), bytes);  // no bytes left between paragraphs
+    }
+  }
+  // A style the document had already is shared, not added again.
+  Document twice = a;
+  ReplaceParagraphs(twice, 5, 5, a, 0, 5);
+  EXPECT_EQ(twice.styles().size(), a.styles().size());
+  EXPECT_EQ(twice.fonts().size(), a.fonts().size());
+  // Into an empty document, the paragraphs keep their code page.
+  Document empty;
+  const Document latin = ReadRtf(sources[1]);
+  ReplaceParagraphs(empty, 0, 0, latin, 0, 4);
+  EXPECT_EQ(empty.codePage(), latin.codePage());
+  EXPECT_EQ(empty.paragraphSize(0), 4u);
 }
 
 }  // namespace

@@ -429,5 +429,50 @@ TEST_F(LayoutCacheTest, CaretOnAnEmptyDocument) {
   EXPECT_EQ(WordAt(cache, {}), std::make_pair(rtf::TextPos{}, rtf::TextPos{}));
 }
 
+// After paragraphs are replaced, the cache cuts and lays out anew only what changed, and gives
+// what a cache made afresh for the new document gives.
+TEST_F(LayoutCacheTest, ReplacedParagraphsGiveWhatAFreshCacheGives) {
+  const std::string huge = Words(3000);  // two segments
+  struct Case {
+    const char* name;
+    std::size_t from, to;
+    std::vector<std::string> with;
+  };
+  const Case cases[] = {
+      {"appended", 4, 4, {"new", huge, "last"}},
+      {"the first replaced, one for one", 0, 1, {"Строк: 1000"}},
+      {"a long one replaced by a short one", 2, 3, {"short"}},
+      {"a short one replaced by a long one", 1, 2, {huge}},
+      {"the last dropped", 3, 4, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Load({"info", "", huge, Words(200)});
+    for (std::size_t s = 0; s < cache.count(); ++s) cache.layoutOf(s);  // every layout held
+    const std::size_t held = cache.size();
+    rtf::ReplaceParagraphs(document, c.from, c.to, Paragraphs(c.with), 0, c.with.size());
+    cache.replaced(c.from, c.to, c.with.size());
+    // The layouts before the change stay; at least the changed paragraph's go.
+    if (c.from == 4) {
+      EXPECT_EQ(cache.size(), held);
+    } else {
+      EXPECT_LT(cache.size(), held);
+    }
+    rtf::Document copy = document;
+    LayoutCache fresh(copy, styles);
+    fresh.setWidth(kWidth);
+    ASSERT_EQ(cache.count(), fresh.count());
+    for (std::size_t s = 0; s < fresh.count(); ++s) {
+      SCOPED_TRACE(s);
+      EXPECT_EQ(cache.layoutOf(s).segment.paragraph, fresh.layoutOf(s).segment.paragraph);
+      EXPECT_EQ(cache.layoutOf(s).segment.begin, fresh.layoutOf(s).segment.begin);
+      EXPECT_EQ(cache.layoutOf(s).segment.end, fresh.layoutOf(s).segment.end);
+      EXPECT_EQ(cache.layoutOf(s).decoded.text, fresh.layoutOf(s).decoded.text);
+      EXPECT_EQ(cache.heightOf(s), fresh.heightOf(s));
+    }
+    EXPECT_EQ(cache.maxTop(300), fresh.maxTop(300));
+  }
+}
+
 }  // namespace
 }  // namespace ravenlog::view

@@ -70,9 +70,15 @@ class MainWindowTest : public testing::WindowTest {
   RichTextView* view() const { return child<RichTextView>("RTF"); }
   QProgressBar* bar() const { return child<QProgressBar>("Pro"); }
   void click(const char* button) const { QTest::mouseClick(child<QPushButton>(button), Qt::LeftButton); }
+  // Chooses the log and waits for the worker's run to end.
   void convert(const std::string& path) {
     answers_.fileAnswer = QString::fromStdString(path);
     click("cmdOK");
+    waitLoaded();
+  }
+  // The worker's run ends and the window has its document.
+  void waitLoaded() const {
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !window_->loading(); }, 20000));
   }
 
   MainWindow* window_ = nullptr;
@@ -322,6 +328,7 @@ TEST_F(MainWindowTest, CtrlOAsksLikeChpokStartingInTheLastLogsFolder) {
   const std::string path = FixtureLog("channels.doc");
   answers_.fileAnswer = QString::fromStdString(path);
   QTest::keyClick(view(), Qt::Key_O, Qt::ControlModifier);
+  waitLoaded();
   EXPECT_EQ(answers_.fileCalls, 1);
   EXPECT_EQ(answers_.startFolder, QString());  // nothing opened before
   EXPECT_EQ(window_->currentLog(), QString::fromStdString(path));
@@ -353,6 +360,7 @@ TEST_F(MainWindowTest, ADroppedFileOpensOnTheWindowAndOnTheView) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     window_->openLog(QString::fromStdString((programDir() / "missing.doc").string()));
+    waitLoaded();
     QWidget* target = c.onView ? view()->viewport() : static_cast<QWidget*>(window_);
     const QPoint at = target->rect().center();
     QMimeData data;
@@ -364,6 +372,7 @@ TEST_F(MainWindowTest, ADroppedFileOpensOnTheWindowAndOnTheView) {
     QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(target, &drop);
     QCoreApplication::processEvents();
+    waitLoaded();
     EXPECT_EQ(window_->currentLog(), c.opened);
     EXPECT_NE(rtf::test::Plain(view()->document()).find(QDir::toNativeSeparators(c.opened).toStdString()),
               std::string::npos);
@@ -397,6 +406,7 @@ TEST_F(MainWindowTest, F5ReloadsWithTheCurrentSettingsKeepingTheTopParagraph) {
   settings_.at(channel, 2) = "200";
   settings_.at(channel, 3) = "0";
   QTest::keyClick(view(), Qt::Key_F5);
+  waitLoaded();
   EXPECT_EQ(answers_.fileCalls, 1);
   const rtf::Document& doc = view()->document();
   EXPECT_EQ(view()->firstVisibleParagraph(), 150u);
@@ -408,6 +418,7 @@ TEST_F(MainWindowTest, F5ReloadsWithTheCurrentSettingsKeepingTheTopParagraph) {
   // keeps the view on its last lines.
   WriteNumberedLog(log, 100);
   QTest::keyClick(view(), Qt::Key_F5);
+  waitLoaded();
   EXPECT_LT(view()->firstVisibleParagraph(), 100u);
   EXPECT_EQ(view()->lastVisibleParagraph(), view()->document().paragraphCount() - 1);
 }
@@ -422,8 +433,10 @@ TEST_F(MainWindowTest, AnOptionsChangeIsAppliedToTheOpenLog) {
   auto* check = options->findChild<QCheckBox*>(QStringLiteral("Check(%1)").arg(combat));
   ASSERT_NE(check, nullptr);
   check->click();
+  waitLoaded();
   EXPECT_EQ(rtf::test::Plain(view()->document()).find(kChannelMessages[combat]), std::string::npos);
   check->click();
+  waitLoaded();
   EXPECT_NE(rtf::test::Plain(view()->document()).find(kChannelMessages[combat]), std::string::npos);
 
   answers_.colourAnswer = QColor(1, 2, 3);
@@ -431,6 +444,7 @@ TEST_F(MainWindowTest, AnOptionsChangeIsAppliedToTheOpenLog) {
   ASSERT_NE(swatch, nullptr);
   QTest::mouseClick(swatch, Qt::LeftButton);
   ASSERT_EQ(answers_.colourCalls, 1);
+  waitLoaded();
   const rtf::Document& doc = view()->document();
   const std::size_t p = 2 + static_cast<std::size_t>(combat);
   ASSERT_FALSE(doc.paragraphRuns(p).empty());

@@ -88,6 +88,7 @@ TEST_F(OptionsWindowTest, TogglingRowThreeRewritesTheFileAndHidesTheChannel) {
   // The next conversion leaves the trade line out.
   answers_.fileAnswer = QString::fromStdString(testing::FixtureLog("channels.doc"));
   main->findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
+  ASSERT_TRUE(QTest::qWaitFor([main] { return !main->loading(); }, 20000));  // the run is on a worker
   const std::string shown(rtf::test::Plain(main->findChild<RichTextView*>(QStringLiteral("RTF"))->document()));
   EXPECT_EQ(shown.find("Продам кольцо ворона"), std::string::npos);
   EXPECT_NE(shown.find("Сбор в замке после заката"), std::string::npos);

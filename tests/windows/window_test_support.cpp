@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QSettings>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -28,6 +29,7 @@ void WindowTest::SetUp() {
   ASSERT_TRUE(dir_.isValid());
   settings_.setDefaults();
   remembered_ = std::make_unique<RememberedState>(rememberedFile());
+  UseOwnSettings(dir_.path());
 }
 
 void WindowTest::TearDown() {
@@ -76,6 +78,13 @@ std::vector<std::string> WindowTest::colourFileLines() const {
     start = end + 2;
   }
   return lines;
+}
+
+void UseOwnSettings(const QString& dir) {
+  // Per process: tests running side by side must not see each other's settings.
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir);
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir);
+  QSettings().clear();
 }
 
 std::string FixtureLog(const char* name) { return std::string(RAVENLOG_TEST_DATA_DIR) + "/logs/" + name; }

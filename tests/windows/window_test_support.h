@@ -72,6 +72,9 @@ std::vector<W*> TopLevel() {
 // The object names of the widgets that Tab visits, from start round its window once.
 std::vector<QString> TabOrder(QWidget* start);
 
+// Settings of the test's own in dir, empty as at a first start ("Следить за файлом" off).
+void UseOwnSettings(const QString& dir);
+
 // Closes every window and runs the deletions that closing scheduled.
 void CloseAllWindows();
 void RunDeferredDeletes();

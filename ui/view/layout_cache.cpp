@@ -62,6 +62,35 @@ void LayoutCache::reset(const rtf::Document& document) {
   reset();
 }
 
+void LayoutCache::replaced(std::size_t from, std::size_t to, std::size_t count) {
+  // The segments of the old paragraphs, in the old numbering.
+  const std::size_t first = segments_.firstOf(from);
+  const std::size_t last = segments_.firstOf(to);
+  const bool sameShape = count == to - from && last - first == count && [&] {
+    for (std::size_t p = from; p < from + count; ++p) {
+      if (document_->paragraphSize(p) > SegmentMap::kMaxBytes) return false;
+    }
+    return true;
+  }();
+  if (sameShape) {
+    // One segment for one: only their layouts go.
+    for (std::size_t s = first; s < last; ++s) layouts_.erase(s);
+  } else {
+    // The cuts before `from` (one for each segment there beyond the first of its paragraph) keep
+    // the starts found for them; those of the changed paragraphs are found anew.
+    const std::size_t keptCuts = first - from;
+    segments_.resetFrom(*document_, from);
+    begins_.resize(keptCuts);
+    begins_.resize(segments_.cutCount(), kUnknown);
+    fractions_.resize(keptCuts);
+    fractions_.resize(segments_.cutCount(), 0);
+    firstUnknown_ = std::min(firstUnknown_, keptCuts);
+    std::erase_if(pixelsPerByte_, [from](const auto& entry) { return entry.first >= from; });
+    std::erase_if(layouts_, [first](const auto& entry) { return entry.first >= first; });
+  }
+  maxTop_.reset();
+}
+
 void LayoutCache::clear() {
   layouts_.clear();
   maxTop_.reset();

@@ -84,6 +84,9 @@ class LayoutCache {
   void reset();
   // The same for another document, which must outlive the cache (or the next reset).
   void reset(const rtf::Document& document);
+  // After paragraphs [from, to) of the document were replaced by `count` others: only what
+  // changed is cut anew and laid out again; the layouts before it stay.
+  void replaced(std::size_t from, std::size_t to, std::size_t count);
   // Drops every layout.
   void clear();
   // Layouts of another width are of no use: a new width drops them.

@@ -54,7 +54,7 @@ class RichTextView::Private {
 
   RichTextView* q;
   // Shared with what the clipboard and the primary selection hold, which may outlive it.
-  std::shared_ptr<const rtf::Document> document = std::make_shared<const rtf::Document>();
+  std::shared_ptr<rtf::Document> document = std::make_shared<rtf::Document>();
   view::StyleTable styles;
   view::LayoutCache layoutCache;  // through layouts()
   view::ScrollPos top;
@@ -95,7 +95,7 @@ class RichTextView::Private {
 
   void setDocument(rtf::Document doc) {
     const bool lastOwner = document.use_count() == 1;
-    document = std::make_shared<const rtf::Document>(std::move(doc));
+    document = std::make_shared<rtf::Document>(std::move(doc));
     layoutCache.reset(*document);
     // A large document gone leaves its pages with the allocator otherwise.
     if (lastOwner) view::ReturnFreedMemory();
@@ -336,6 +336,51 @@ void RichTextView::setDocument(rtf::Document document) {
   viewport()->update();
   emit contentChanged();
 }
+
+rtf::Document RichTextView::exchangeDocument(rtf::Document document) {
+  emit contentAboutToChange();
+  // Moved out when the view alone holds it; a clipboard that holds it too keeps its own.
+  rtf::Document shown = d_->document.use_count() == 1 ? std::move(*d_->document) : rtf::Document(*d_->document);
+  d_->setDocument(std::move(document));
+  d_->updateScrollBar();
+  viewport()->update();
+  emit contentChanged();
+  return shown;
+}
+
+void RichTextView::replaceParagraphs(std::size_t from, std::size_t to, const rtf::Document& source,
+                                     std::size_t sourceFrom, std::size_t sourceTo) {
+  Private& d = *d_;
+  const bool wasAtEnd = atEnd();
+  emit contentAboutToChange();
+  if (d.document.use_count() > 1) {
+    // A clipboard still offers the text as it was: it keeps that, the view goes on with a copy.
+    d.document = std::make_shared<rtf::Document>(*d.document);
+    d.layoutCache.reset(*d.document);
+  }
+  rtf::Document& doc = *d.document;
+  const std::size_t styles = doc.styles().size(), fonts = doc.fonts().size();
+  to = std::min(to, doc.paragraphCount());
+  from = std::min(from, to);
+  sourceTo = std::min(sourceTo, source.paragraphCount());
+  sourceFrom = std::min(sourceFrom, sourceTo);
+  rtf::ReplaceParagraphs(doc, from, to, source, sourceFrom, sourceTo);
+  if (doc.styles().size() != styles || doc.fonts().size() != fonts) {
+    d.layoutCache.reset();
+    d.rebuildFormats();
+  } else {
+    // Following a log changes its end and its info line: only those are cut and laid out anew.
+    d.layoutCache.replaced(from, to, sourceTo - sourceFrom);
+  }
+  d.anchor = view::ClampPos(doc, d.anchor);
+  d.cursor = view::ClampPos(doc, d.cursor);
+  d.top = wasAtEnd ? d.maxTop() : std::min(d.top, d.maxTop());
+  d.updateScrollBar();
+  viewport()->update();
+  emit contentChanged();
+}
+
+bool RichTextView::atEnd() const { return d_->top >= d_->maxTop(); }
 
 std::string RichTextView::toRtf() const { return rtf::WriteRtf(*d_->document).take(); }
 

@@ -37,6 +37,14 @@ class RichTextView : public QAbstractScrollArea {
   const rtf::Document& document() const;
   // Replaces the whole content with a document already read; fires contentChanged() like the setters.
   void setDocument(rtf::Document document);
+  // Like setDocument, and hands back the document that was shown.
+  rtf::Document exchangeDocument(rtf::Document document);
+  // Replaces paragraphs [from, to) with paragraphs [sourceFrom, sourceTo) of source (see
+  // rtf::ReplaceParagraphs): a view at the end stays at the end, any other where it is.
+  void replaceParagraphs(std::size_t from, std::size_t to, const rtf::Document& source, std::size_t sourceFrom,
+                         std::size_t sourceTo);
+  // True when the end of the document shows.
+  bool atEnd() const;
 
   QString selectedText() const;
   void selectAll();

@@ -7,11 +7,15 @@
 
 namespace ravenlog::view {
 
-void SegmentMap::reset(const rtf::Document& document) {
+void SegmentMap::reset(const rtf::Document& document) { resetFrom(document, 0); }
+
+void SegmentMap::resetFrom(const rtf::Document& document, std::size_t paragraph) {
   document_ = &document;
-  extras_.clear();
+  extras_.erase(std::lower_bound(extras_.begin(), extras_.end(), paragraph,
+                                 [](const Extra& e, std::size_t p) { return e.paragraph < p; }),
+                extras_.end());
   const std::size_t paragraphs = document.paragraphCount();
-  for (std::size_t p = 0; p < paragraphs; ++p) {
+  for (std::size_t p = paragraph; p < paragraphs; ++p) {
     const std::string_view text = document.paragraphBytes(p);
     // A single-byte paragraph may be cut at any byte, a UTF-8 one at a character's start.
     const bool utf8 = document.paragraphEncoding(p) == rtf::TextEncoding::Utf8;

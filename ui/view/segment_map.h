@@ -25,6 +25,9 @@ class SegmentMap {
 
   // The document must outlive the map (or the next reset).
   void reset(const rtf::Document& document);
+  // The document's paragraphs from `paragraph` on changed (added, dropped or replaced), those
+  // before it did not: only the changed ones are cut anew.
+  void resetFrom(const rtf::Document& document, std::size_t paragraph);
   std::size_t count() const { return count_; }
   Segment at(std::size_t index) const;
   std::size_t firstOf(std::size_t paragraph) const;

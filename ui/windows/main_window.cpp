@@ -9,19 +9,18 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QShortcut>
 #include <QUrl>
 #include <cmath>
 #include <new>
 #include <string>
-#include <system_error>
 
-#include "common/file_errors.h"
-#include "conversion/conversion_run.h"
 #include "conversion/rtf_document.h"
 #include "ravenlog/version.h"
 #include "settings/options_window.h"
@@ -29,64 +28,12 @@
 #include "ui/widgets/window_kit.h"
 #include "ui/windows/about_window.h"
 #include "ui/windows/find_bar.h"
+#include "ui/windows/log_loader.h"
+#include "ui/windows/log_watcher.h"
 #include "ui/windows/remembered_state.h"
 
 namespace ravenlog {
 namespace {
-
-// The conversion sets the bar's value three times per log line. Remember every value but repaint
-// only when the filled part would grow by a pixel, and then at most every 50 ms: a million-line
-// log then costs a handful of repaints instead of millions of widget updates.
-class BarProgress final : public ProgressSink {
- public:
-  explicit BarProgress(QProgressBar* bar) : bar_(bar) { clock_.start(); }
-
-  void setMaximum(float maximum) override {
-    maximum_ = maximum;
-    bar_->setRange(0, static_cast<int>(maximum));
-    pixelsPerUnit_ = maximum > 0 ? static_cast<float>(bar_->width()) / maximum : 0.0f;
-    lastPixel_ = -1;
-  }
-  float maximum() const override { return maximum_; }
-
-  void setValue(float value) override {
-    value_ = value;
-    const int pixel = static_cast<int>(value * pixelsPerUnit_);
-    if (pixel == lastPixel_) return;
-    lastPixel_ = pixel;
-    if (painted_ && clock_.elapsed() - lastPaintMs_ < kRepaintIntervalMs) return;
-    bar_->setValue(static_cast<int>(value_));
-    bar_->repaint();  // the run holds the thread, so an update() would wait for its end
-    painted_ = true;
-    lastPaintMs_ = clock_.elapsed();
-  }
-
-  // The last value exactly; the event loop paints it.
-  void finish() {
-    if (hasValue()) bar_->setValue(static_cast<int>(value_));
-  }
-
- private:
-  static constexpr qint64 kRepaintIntervalMs = 50;
-  bool hasValue() const { return value_ >= 0; }
-
-  QProgressBar* bar_;
-  QElapsedTimer clock_;
-  float maximum_ = 0;
-  float value_ = -1;
-  float pixelsPerUnit_ = 0;
-  int lastPixel_ = -1;
-  bool painted_ = false;
-  qint64 lastPaintMs_ = 0;
-};
-
-class WaitCursor {
- public:
-  WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-  WaitCursor(const WaitCursor&) = delete;
-  WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption) {
   auto* button = new QPushButton(caption, parent);
@@ -151,7 +98,6 @@ MainWindow::MainWindow(ProgramContext context, QWidget* parent)
   findAction_->setShortcutContext(Qt::WindowShortcut);
   connect(findAction_, &QAction::triggered, this, &MainWindow::openFindBar);
   addAction(findAction_);
-  view_->addContextMenuAction(findAction_);
 
   view_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(view_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
@@ -165,9 +111,33 @@ MainWindow::MainWindow(ProgramContext context, QWidget* parent)
     resize(TwipsToPx(13800), TwipsToPx(8640));
     CentreOnFirstShow(this);
   }
+
+  loader_ = new LogLoader(this);
+  connect(loader_, &LogLoader::maximumChanged, progressBar_,
+          [this](int maximum) { progressBar_->setRange(0, maximum); });
+  connect(loader_, &LogLoader::valueChanged, progressBar_, &QProgressBar::setValue);
+  connect(loader_, &LogLoader::firstScreenReady, this, &MainWindow::showFirstScreen);
+  connect(loader_, &LogLoader::finished, this, &MainWindow::finishLoad);
+  // Only during a run, so that Escape stays free for anything else the window does with it.
+  cancelShortcut_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  cancelShortcut_->setEnabled(false);
+  connect(cancelShortcut_, &QShortcut::activated, this, &MainWindow::cancelLoad);
+
+  watcher_ = new LogWatcher(this);
+  connect(watcher_, &LogWatcher::appended, this, &MainWindow::applyAppended);
+  connect(watcher_, &LogWatcher::restartNeeded, this, &MainWindow::reloadLog);
+  followAction_ = new QAction(QStringLiteral("Следить за файлом"), this);
+  followAction_->setCheckable(true);
+  followAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+  addAction(followAction_);
+  view_->addContextMenuAction(followAction_);
+  view_->addContextMenuAction(findAction_);
+  followAction_->setChecked(context_.remembered && context_.remembered->followFile());
+  watcher_->setActive(followAction_->isChecked());
+  connect(followAction_, &QAction::toggled, this, &MainWindow::setFollowing);
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() { endBusy(); }
 
 QString MainWindow::caption() {
   return QStringLiteral("Читалка лога для игры Ravenmoor (%1)").arg(QLatin1String(kProgramVersion));
@@ -181,59 +151,121 @@ QStringList MainWindow::openDialogFilters() {
 }
 
 void MainWindow::convertLog() {
+  if (loading()) {
+    cancelLoad();
+    return;
+  }
   const QString startFolder = context_.remembered ? context_.remembered->lastFolder() : QString();
   const QString path = context_.dialogs.openFile
                            ? context_.dialogs.openFile(this, openDialogTitle(), openDialogFilters(), startFolder)
                            : QString();
-  if (path.isEmpty()) return;
   openLog(path);
 }
 
 void MainWindow::openLog(const QString& path) {
+  if (path.isEmpty()) return;
   noteOpened(path);
-
-  WaitCursor wait;
-  view_->setText(QString());
-  view_->viewport()->repaint();
-
-  BarProgress progress(progressBar_);
-  const std::filesystem::path file(QFile::encodeName(path).toStdString());
-  const std::string shownPath = QDir::toNativeSeparators(path).toStdString();
-  {
-    // The document can be a hundred megabytes: it lives only until the view has read it.
-    LogDocument doc = ConvertLogFile(file, shownPath, *context_.settings, progress);
-    progress.finish();
-    try {
-      view_->setRtf(doc.rtf);
-    } catch (const std::bad_alloc&) {
-      // The view could not hold the document: say so in its place, as for a log that cannot be read.
-      doc.rtf.release();
-      const std::string reason = RussianReason(std::make_error_code(std::errc::not_enough_memory));
-      view_->setRtf(BuildRtfDocument(shownPath, 0, ReadFailureBody(reason), *context_.settings));
-    }
+  if (!loading()) {
+    barMaximumBefore_ = progressBar_->maximum();
+    barValueBefore_ = progressBar_->value();
   }
-  shown();
+  keepParagraph_.reset();
+  watcher_->forget();
+  logPath_ = path;
+  if (!busy_) QGuiApplication::setOverrideCursor(Qt::BusyCursor);  // busy, yet taking clicks
+  busy_ = true;
+  cancelShortcut_->setEnabled(true);
+  loader_->start(path, QDir::toNativeSeparators(path).toStdString(), *context_.settings);
 }
 
 void MainWindow::noteOpened(const QString& path) {
-  currentLog_ = path;
   reloadAction_->setEnabled(true);
   if (context_.remembered) context_.remembered->noteOpened(path);
 }
 
-void MainWindow::shown() {
-  if (keepTop_) view_->scrollToParagraph(*keepTop_);
-  keepTop_.reset();
+void MainWindow::reloadLog() {
+  if (loading()) {
+    cancelLoad();
+    return;
+  }
+  if (logPath_.isEmpty()) return;
+  const std::size_t top = view_->firstVisibleParagraph();
+  openLog(logPath_);
+  keepParagraph_ = top;
+}
+
+void MainWindow::applySettings() {
+  if (logPath_.isEmpty()) return;
+  // A run still going reads with the old settings: it starts over with the new ones, keeping the
+  // paragraph a reload was to keep.
+  const std::optional<std::size_t> top =
+      loading() ? keepParagraph_ : std::optional<std::size_t>(view_->firstVisibleParagraph());
+  openLog(logPath_);
+  keepParagraph_ = top;
+}
+
+QString MainWindow::currentLog() const { return logPath_; }
+
+void MainWindow::cancelLoad() {
+  if (!loading()) return;
+  loader_->cancel();
+  if (shownBefore_) {
+    view_->setDocument(std::move(*shownBefore_));
+    shownBefore_.reset();
+  }
+  progressBar_->setRange(0, barMaximumBefore_);
+  progressBar_->setValue(barValueBefore_);
+  endBusy();
+}
+
+bool MainWindow::loading() const { return loader_->running(); }
+
+void MainWindow::endBusy() {
+  if (busy_) QGuiApplication::restoreOverrideCursor();
+  busy_ = false;
+  cancelShortcut_->setEnabled(false);
+}
+
+void MainWindow::showFirstScreen() {
+  rtf::Document first = loader_->takeFirstScreen();
+  // Read again, the log stays where the reader is until the whole of it is there.
+  if (keepParagraph_) return;
+  if (shownBefore_)
+    view_->setDocument(std::move(first));
+  else
+    shownBefore_ = view_->exchangeDocument(std::move(first));
+}
+
+void MainWindow::finishLoad() {
+  LoadedLog loaded = loader_->takeResult();
+  // Where the reader has scrolled the first screen to, or the paragraph a reload keeps.
+  std::optional<std::size_t> top = keepParagraph_;
+  if (shownBefore_) top = view_->firstVisibleParagraph();
+  keepParagraph_.reset();
+  LogTail tail(loaded, QDir::toNativeSeparators(logPath_).toStdString(), *context_.settings);
+  loader_->dispose(view_->exchangeDocument(std::move(loaded.document)));
+  if (shownBefore_) loader_->dispose(std::move(*shownBefore_));
+  shownBefore_.reset();
+  if (top) view_->scrollToParagraph(*top);
+  progressBar_->setRange(0, loader_->maximum());
+  progressBar_->setValue(loader_->value());
+  endBusy();
+  if (!loaded.readFailure) watcher_->follow(logPath_, std::move(tail));
   emit logShown();
 }
 
-void MainWindow::reloadLog() {
-  if (currentLog_.isEmpty()) return;
-  keepTop_ = view_->firstVisibleParagraph();
-  openLog(currentLog_);
+void MainWindow::applyAppended() {
+  const LogTail::Change change = watcher_->takeChange();
+  const std::size_t count = view_->document().paragraphCount();
+  view_->replaceParagraphs(count - std::min(change.dropParagraphs, count), count, change.appended, 0,
+                           change.appended.paragraphCount());
+  if (change.infoLine) view_->replaceParagraphs(0, 1, *change.infoLine, 0, 1);
 }
 
-QString MainWindow::currentLog() const { return currentLog_; }
+void MainWindow::setFollowing(bool on) {
+  if (context_.remembered) context_.remembered->setFollowFile(on);
+  watcher_->setActive(on);
+}
 
 std::unique_ptr<QMenu> MainWindow::createViewMenu() {
   std::unique_ptr<QMenu> menu = view_->createContextMenu();
@@ -285,7 +317,7 @@ void MainWindow::dropEvent(QDropEvent* event) {
 void MainWindow::showOptions() {
   if (!options_) {
     options_ = new OptionsWindow(*context_.settings, context_.programDir, context_.dialogs.chooseColour);
-    connect(options_, &OptionsWindow::settingsChanged, this, &MainWindow::reloadLog);
+    connect(options_, &OptionsWindow::settingsChanged, this, &MainWindow::applySettings);
   }
   ShowAndRaise(options_);
 }

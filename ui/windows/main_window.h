@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "rtf/document.h"
 #include "ui/windows/dialogs.h"
 #include "ui/windows/main_window_layout.h"
 
@@ -15,12 +16,15 @@ class QMimeData;
 class QProgressBar;
 class QPushButton;
 class QSplitter;
+class QShortcut;
 
 namespace ravenlog {
 
 class AboutWindow;
 class FindBar;
 class MatchListView;
+class LogLoader;
+class LogWatcher;
 class OptionsWindow;
 class RichTextView;
 
@@ -33,16 +37,27 @@ class MainWindow : public QWidget {
   explicit MainWindow(ProgramContext context, QWidget* parent = nullptr);
   ~MainWindow() override;
 
-  // "Чпок" and Ctrl+O: asks for a log, starting in the folder of the last one, and opens it.
+  // "Чпок" and Ctrl+O: asks for a log, starting in the folder of the last one, and opens it; during
+  // a run it cancels the run instead.
   void convertLog();
-  // Converts the log at path with the bar following and shows the document. Every way of opening
-  // a log (the dialog, the command line, a drop, the recent list, a reload) comes here.
+  // Converts and reads the log on a worker thread, the bar following; the first screen shows as
+  // soon as it is read, the whole document when it is. The document shown stays until then, and
+  // comes back when the run is cancelled. A run still going is cancelled first. Every way of
+  // opening a log (the dialog, the command line, a drop, the recent list, a reload) comes here.
   void openLog(const QString& path);
-  // F5 and "Обновить": converts the shown log again with the current settings; the paragraph at
-  // the top stays there. Nothing happens before a log was opened.
+  // F5 and "Обновить": the current log again with the current settings, the paragraph at the
+  // view's top kept there where it still exists; during a run it cancels the run instead.
+  // Nothing happens before a log was opened.
   void reloadLog();
   // The log opened last, empty before the first.
   QString currentLog() const;
+  // Stops a run ("Чпок", F5 or Escape during one); the document shown before it stays.
+  void cancelLoad();
+  bool loading() const;
+  // "Следить за файлом" (Ctrl+T): new lines of the log show as the game writes them.
+  QAction* followAction() const { return followAction_; }
+  LogLoader* loader() const { return loader_; }
+  LogWatcher* watcher() const { return watcher_; }
   // "Опции" and "О программе...": create the window when it is not open, else bring it to the front.
   void showOptions();
   void showAbout();
@@ -81,14 +96,19 @@ class MainWindow : public QWidget {
   MainWindowGeometry controlGeometry() const;
   void layOut();
   void place(const MainWindowGeometry& geometry);
-  // Before and after the conversion in openLog: what is remembered of the log, and what follows
-  // its showing.
+  // What is remembered of a log being opened.
   void noteOpened(const QString& path);
-  void shown();
+  // A change in the options window: the shown log again with the new settings, even during a run.
+  void applySettings();
   void makeFindBar();
   void showMatchPane(bool shown);
   // The view, or while the pane of matching lines shows, the splitter that holds both.
   QWidget* viewArea() const;
+  void showFirstScreen();
+  void finishLoad();
+  void applyAppended();
+  void setFollowing(bool on);
+  void endBusy();
 
   ProgramContext context_;
   RichTextView* view_ = nullptr;
@@ -105,8 +125,16 @@ class MainWindow : public QWidget {
   QPointer<AboutWindow> about_;
   QAction* openAction_ = nullptr;    // Ctrl+O
   QAction* reloadAction_ = nullptr;  // F5, "Обновить"
-  QString currentLog_;
-  std::optional<std::size_t> keepTop_;  // the paragraph a reload keeps at the top
+  LogLoader* loader_ = nullptr;
+  LogWatcher* watcher_ = nullptr;
+  QAction* followAction_ = nullptr;
+  QShortcut* cancelShortcut_ = nullptr;       // Escape, during a run
+  QString logPath_;                           // of the log shown or being read
+  std::optional<rtf::Document> shownBefore_;  // while a run's first screen shows
+  std::optional<std::size_t> keepParagraph_;  // the top paragraph a reload keeps
+  int barMaximumBefore_ = 0;
+  int barValueBefore_ = 0;
+  bool busy_ = false;
 };
 
 }  // namespace ravenlog

@@ -1,0 +1,445 @@
+#include "load/log_load.h"
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <new>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "common/byte_buffer.h"
+#include "common/parallel.h"
+#include "common/rtf_escape.h"
+#include "conversion/rtf_document.h"
+#include "rtf/reader.h"
+
+namespace ravenlog {
+namespace {
+
+constexpr std::size_t kCountBlock = std::size_t{512} << 10;
+
+bool Cancelled(const LoadOptions& options) {
+  return options.cancel != nullptr && options.cancel->load(std::memory_order_relaxed);
+}
+
+unsigned PartThreads() { return std::clamp(std::thread::hardware_concurrency(), 1u, 8u); }
+
+// What the first pass finds: the lines of the log as the whole-file conversion counts them.
+struct Counted {
+  std::size_t lines = 0;
+  bool unfinished = false;  // the last line has no line end
+  bool endsWithCr = false;
+};
+
+// The first pass: counts the line ends of [0, size), read in blocks by a few threads at once.
+std::optional<FileFailure> CountLines(const InputFile& in, std::uint64_t size, const LoadOptions& options,
+                                      Counted& counted) {
+  const std::size_t blocks = static_cast<std::size_t>((size + kCountBlock - 1) / kCountBlock);
+  const std::size_t threads =
+      std::min<std::size_t>(std::max(WorkerCount(static_cast<std::size_t>(size)), 1u), blocks);
+  // The buffers are made here: a lack of memory must not be thrown on a helper thread.
+  std::vector<ByteBuffer> buffers(threads);
+  for (ByteBuffer& b : buffers)
+    b.resizeUninitialized(static_cast<std::size_t>(std::min<std::uint64_t>(size, kCountBlock)));
+  std::vector<std::size_t> crs(threads, 0);
+  std::vector<std::optional<FileFailure>> failures(threads);
+  std::atomic<std::size_t> next{0};
+  ParallelFor(threads, [&](std::size_t t) {
+    for (;;) {
+      const std::size_t b = next.fetch_add(1);
+      if (b >= blocks || Cancelled(options)) return;
+      const std::uint64_t from = std::uint64_t{b} * kCountBlock;
+      const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(kCountBlock, size - from));
+      std::size_t got = 0;
+      if (auto failure = in.readAt(from, buffers[t].data(), length, got)) {
+        failures[t] = std::move(failure);
+        return;
+      }
+      crs[t] += detail::CountCarriageReturns(buffers[t].data(), buffers[t].data() + got);
+    }
+  });
+  for (auto& failure : failures) {
+    if (failure) return std::move(failure);
+  }
+  for (std::size_t c : crs) counted.lines += c;
+  // What follows the last line end, if anything, is one more line.
+  char tail[2] = {0, 0};
+  const std::size_t tailSize = static_cast<std::size_t>(std::min<std::uint64_t>(size, 2));
+  std::size_t got = 0;
+  if (auto failure = in.readAt(size - tailSize, tail + 2 - tailSize, tailSize, got)) return failure;
+  counted.endsWithCr = tailSize > 0 && tail[1] == '\r';
+  const bool endsWithCrLf = tailSize == 2 && tail[0] == '\r' && tail[1] == '\n';
+  counted.unfinished = size > 0 && !counted.endsWithCr && !endsWithCrLf;
+  if (counted.unfinished) ++counted.lines;
+  return std::nullopt;
+}
+
+// A stretch of whole lines, converted and read back on its own.
+struct Part {
+  std::string_view bytes;
+  bool afterCr = false;  // the byte before it was a CR: an LF first belongs to that line end
+  bool last = false;     // it ends the log: an unfinished line is the last line
+  bool withInfo = false;
+  // What came of it.
+  rtf::Document document;
+  std::size_t lines = 0;
+  bool failed = false;
+  std::size_t failedLine = 0;
+  LogFollower::State end;  // of the last part: before the unfinished line was taken
+  std::size_t unfinishedParagraphs = 0;
+  bool noMemory = false;
+};
+
+void RunPart(Part& part, const ChannelSettings& settings, std::string_view header, std::string_view info) {
+  try {
+    std::string rtf;
+    rtf.reserve(header.size() + info.size() + part.bytes.size() + part.bytes.size() / 4 + 64);
+    rtf += header;
+    if (part.withInfo) rtf += info;
+    LogFollower::State start;
+    start.afterCr = part.afterCr;
+    LogFollower follower(settings, std::move(start));
+    follower.feed(part.bytes, rtf);
+    if (part.last) {
+      part.end = follower.state();
+      const std::size_t before = rtf.size();
+      follower.finish(rtf);
+      part.unfinishedParagraphs = rtf.size() != before ? 1 : 0;
+    }
+    rtf += kRtfTrailer;
+    part.lines = follower.lineCount();
+    part.failed = follower.failed();
+    part.failedLine = follower.failedLine();
+    part.document = rtf::ReadRtf(rtf);
+  } catch (const std::bad_alloc&) {
+    part.noMemory = true;
+  }
+}
+
+// Cuts [0, size) of bytes into about `count` parts, each ending after a CR (the last at size).
+std::vector<std::string_view> CutAtLineEnds(std::string_view bytes, std::size_t count) {
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  for (std::size_t i = 1; i < count && start < bytes.size(); ++i) {
+    const std::size_t target = std::max(start, bytes.size() / count * i);
+    const std::size_t cr = bytes.find('\r', target);
+    if (cr == std::string_view::npos || cr + 1 >= bytes.size()) break;
+    parts.push_back(bytes.substr(start, cr + 1 - start));
+    start = cr + 1;
+  }
+  parts.push_back(bytes.substr(start));
+  return parts;
+}
+
+rtf::Document FailureDocument(std::string_view pathUtf8, const std::string& reason,
+                              const ChannelSettings& settings) {
+  return rtf::ReadRtf(BuildRtfDocument(pathUtf8, 0, ReadFailureBody(reason), settings));
+}
+
+// Drops the last paragraphs of doc, from `count` on.
+void KeepParagraphs(rtf::Document& doc, std::size_t count) {
+  rtf::ReplaceParagraphs(doc, count, doc.paragraphCount(), rtf::Document{}, 0, 0);
+}
+
+// Takes one round's parts into the document on a thread of its own, while the next round is
+// converted; finish() waits for it and passes a lack of memory on.
+class Taker {
+ public:
+  Taker() = default;
+  Taker(const Taker&) = delete;
+  Taker& operator=(const Taker&) = delete;
+  ~Taker() {
+    if (thread_.joinable()) thread_.join();
+  }
+
+  void start(std::vector<Part> parts, std::function<void(std::vector<Part>&)> take) {
+    parts_ = std::move(parts);
+    take_ = std::move(take);
+    try {
+      thread_ = std::thread([this] { run(); });
+    } catch (const std::system_error&) {
+      run();  // no thread to be had: the same work, only now
+    }
+  }
+
+  void finish() {
+    if (thread_.joinable()) thread_.join();
+    parts_.clear();
+    if (std::exchange(noMemory_, false)) throw std::bad_alloc();
+  }
+
+ private:
+  void run() {
+    try {
+      take_(parts_);
+    } catch (const std::bad_alloc&) {
+      noMemory_ = true;
+    }
+  }
+
+  std::thread thread_;
+  std::vector<Part> parts_;
+  std::function<void(std::vector<Part>&)> take_;
+  bool noMemory_ = false;
+};
+
+class Loader {
+ public:
+  Loader(std::string_view pathUtf8, const ChannelSettings& settings, ProgressSink& progress,
+         const LoadOptions& options)
+      : pathUtf8_(pathUtf8), settings_(settings), progress_(progress), options_(options) {}
+
+  // False when cancelled.
+  bool run(const InputFile& in, LoadedLog& out, std::optional<FileFailure>& failure) {
+    const std::uint64_t size = in.size();
+    Counted counted;
+    if ((failure = CountLines(in, size, options_, counted))) return true;
+    if (Cancelled(options_)) return false;
+    out.lineCount = counted.lines;
+    lines_ = counted.lines;
+    size_ = size;
+    progress_.setMaximum(static_cast<float>(2 * counted.lines + 10));
+
+    header_ = BuildRtfHeader(settings_);
+    info_ = BuildInfoLine(pathUtf8_, counted.lines);
+    ByteBuffer buffer;
+    Taker taker;
+    std::size_t carried = 0;
+    std::uint64_t offset = 0;
+    bool first = true;
+    const unsigned threads = PartThreads();
+    for (;;) {
+      if (Cancelled(options_)) return false;
+      const std::size_t want = first ? options_.firstPartBytes : options_.partBytes * threads;
+      const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(want, size - offset));
+      buffer.resizeUninitialized(carried + length);
+      std::size_t got = 0;
+      if ((failure = in.readAt(offset, buffer.data() + carried, length, got))) return true;
+      offset += got;
+      const bool end = offset >= size || got < length;
+      const std::string_view region(buffer.data(), carried + got);
+      std::size_t cut = region.size();
+      if (!end) {
+        const std::size_t cr = region.rfind('\r');
+        if (cr == std::string_view::npos) {
+          carried = region.size();  // a line longer than a round: read on
+          first = false;
+          continue;
+        }
+        cut = cr + 1;
+      }
+      const std::vector<std::string_view> pieces = CutAtLineEnds(region.substr(0, cut), first ? 1 : threads);
+      std::vector<Part> parts(pieces.size());
+      for (std::size_t i = 0; i < parts.size(); ++i) {
+        parts[i].bytes = pieces[i];
+        parts[i].afterCr = started_ || i > 0;
+        parts[i].last = end && i + 1 == parts.size();
+        parts[i].withInfo = !started_ && i == 0;
+      }
+      started_ = true;
+      ParallelFor(parts.size(), [&](std::size_t i) {
+        if (!Cancelled(options_)) RunPart(parts[i], settings_, header_, info_);
+      });
+      taker.finish();  // the round before
+      if (Cancelled(options_)) return false;
+      for (Part& part : parts) {
+        if (part.noMemory) throw std::bad_alloc();
+      }
+      if (failed_) break;
+      if (first || end) {
+        for (Part& part : parts) {
+          if (take(part)) break;
+        }
+        if (end || failed_) break;
+        if (options_.firstScreen) options_.firstScreen(document_);
+      } else {
+        // Taken into the document while the next round is read and converted.
+        taker.start(std::move(parts), [this](std::vector<Part>& taken) {
+          for (Part& part : taken) {
+            if (take(part)) break;
+          }
+        });
+      }
+      first = false;
+      carried = region.size() - cut;
+      std::memmove(buffer.data(), buffer.data() + cut, carried);
+    }
+    taker.finish();
+
+    if (failed_) {
+      // The message takes the place of the empty paragraph after the info line.
+      const rtf::Document message = rtf::ReadRtf(header_ + info_ + FormatFailureBody() + std::string(kRtfTrailer));
+      rtf::ReplaceParagraphs(document_, 1, 2, message, 1, 3);
+      out.follow.offset = size;
+      out.follow.lines = counted.lines - (counted.unfinished ? 1 : 0);
+      out.follow.failed = true;
+      out.follow.failedLine = failedLine_;
+      out.follow.afterCr = counted.endsWithCr;
+      // Only the count matters after a failure: a mark that a line has begun.
+      if (counted.unfinished) out.follow.pending = "{";
+      out.unfinishedLine = counted.unfinished;
+    } else {
+      out.follow = std::move(lastEnd_);
+      out.follow.offset = offset;
+      out.follow.lines = linesBefore_ - (out.follow.pending.empty() ? 0 : 1);
+      out.unfinishedLine = !out.follow.pending.empty();
+      out.unfinishedLineParagraphs = unfinishedParagraphs_;
+    }
+    rtf::ShrinkToFit(document_);
+    out.document = std::move(document_);
+
+    // The rest of the bar's values, as the whole-file conversion gives them after its second pass.
+    progress_.setValue(progress_.maximum());
+    const std::size_t lineNo = converted_ + 1;
+    for (std::size_t i = 1; i < lineNo; ++i) progress_.setValue(static_cast<float>(lineNo + i));
+    return true;
+  }
+
+ private:
+  // Adds a part to the document; true when it ended the conversion with a format failure.
+  bool take(Part& part) {
+    const std::size_t converted = part.failed ? part.failedLine - 1 : part.lines;
+    if (!haveDocument_) {
+      document_ = std::move(part.document);
+      haveDocument_ = true;
+      // A line is a paragraph of one run, or of a few; its text at most twice its bytes (Cyrillic
+      // letters in UTF-8).
+      rtf::ReserveParagraphs(document_, lines_ + 4, lines_ + lines_ / 16 + 8,
+                             static_cast<std::size_t>(std::min<std::uint64_t>(size_, SIZE_MAX / 4)) * 2 + 4096);
+    } else {
+      // The part's first paragraph is the empty one before its first \par.
+      rtf::ReplaceParagraphs(document_, document_.paragraphCount(), document_.paragraphCount(), part.document, 1,
+                             part.document.paragraphCount());
+    }
+    part.document = rtf::Document{};
+    for (std::size_t i = 0; i < converted; ++i) progress_.setValue(static_cast<float>(++converted_));
+    if (part.failed) {
+      failed_ = true;
+      failedLine_ = linesBefore_ + part.failedLine;
+      return true;
+    }
+    linesBefore_ += part.lines;
+    if (part.last) {
+      lastEnd_ = std::move(part.end);
+      unfinishedParagraphs_ = part.unfinishedParagraphs;
+    }
+    return false;
+  }
+
+  std::string_view pathUtf8_;
+  const ChannelSettings& settings_;
+  ProgressSink& progress_;
+  const LoadOptions& options_;
+  std::string header_;
+  std::string info_;
+  std::size_t lines_ = 0;
+  std::uint64_t size_ = 0;
+  rtf::Document document_;
+  bool haveDocument_ = false;
+  bool started_ = false;
+  bool failed_ = false;
+  std::size_t failedLine_ = 0;
+  std::size_t linesBefore_ = 0;  // lines of the parts taken, the unfinished last one among them
+  std::size_t converted_ = 0;    // lines that passed the format test
+  LogFollower::State lastEnd_;
+  std::size_t unfinishedParagraphs_ = 0;
+};
+
+}  // namespace
+
+LoadedLog LoadLog(const std::filesystem::path& file, std::string_view pathUtf8, const ChannelSettings& settings,
+                  ProgressSink& progress, const LoadOptions& options) {
+  LoadedLog out;
+  auto fail = [&](FileFailure failure) {
+    out = LoadedLog{};
+    out.document = FailureDocument(pathUtf8, failure.reason, settings);
+    out.readFailure = std::move(failure);
+    return std::move(out);
+  };
+  InputFile in;
+  if (auto failure = in.open(file)) return fail(std::move(*failure));
+  out.file = in.id();
+  try {
+    std::optional<FileFailure> failure;
+    Loader loader(pathUtf8, settings, progress, options);
+    if (!loader.run(in, out, failure)) {
+      out = LoadedLog{};
+      out.cancelled = true;
+      return out;
+    }
+    if (failure) return fail(std::move(*failure));
+  } catch (const std::bad_alloc&) {
+    return fail(FileFailure(file, std::make_error_code(std::errc::not_enough_memory)));
+  }
+#if defined(__GLIBC__)
+  // The helpers' parts were freed into their own heaps, which glibc keeps; a reader that keeps the
+  // program open all evening wants them back.
+  ::malloc_trim(0);
+#endif
+  return out;
+}
+
+LogTail::LogTail(const LoadedLog& loaded, std::string pathUtf8, const ChannelSettings& settings)
+    : pathUtf8_(std::move(pathUtf8)),
+      settings_(settings),
+      follower_(settings, loaded.follow),
+      file_(loaded.file),
+      shownLines_(loaded.lineCount),
+      unfinishedParagraphs_(loaded.unfinishedLineParagraphs),
+      unfinishedShown_(loaded.unfinishedLine) {}
+
+LogTail::Change LogTail::take(std::string_view bytes) {
+  Change change;
+  const bool failedBefore = follower_.failed();
+  const std::size_t linesBefore = follower_.lineCount();
+  std::string body;
+  follower_.feed(bytes, body);
+  if (follower_.lineCount() == linesBefore) return change;  // nothing complete yet
+  if (follower_.failed() && !failedBefore) {
+    change.reload = true;
+    return change;
+  }
+  // The unfinished line the load showed is complete now, and converted anew with the rest.
+  if (unfinishedShown_) {
+    change.dropParagraphs = unfinishedParagraphs_;
+    unfinishedShown_ = false;
+    unfinishedParagraphs_ = 0;
+  }
+  if (!body.empty()) change.appended = ReadBody(body, settings_);
+  if (follower_.lineCount() != shownLines_) {
+    shownLines_ = follower_.lineCount();
+    change.infoLine = InfoLineDocument(pathUtf8_, shownLines_, settings_);
+  }
+  return change;
+}
+
+void LogTail::Apply(rtf::Document& document, const Change& change) {
+  const std::size_t keep = document.paragraphCount() - std::min(change.dropParagraphs, document.paragraphCount());
+  rtf::ReplaceParagraphs(document, keep, document.paragraphCount(), change.appended, 0,
+                         change.appended.paragraphCount());
+  if (change.infoLine) rtf::ReplaceParagraphs(document, 0, 1, *change.infoLine, 0, 1);
+}
+
+rtf::Document ReadBody(std::string_view body, const ChannelSettings& settings) {
+  std::string rtf = BuildRtfHeader(settings);
+  rtf += body;
+  rtf += kRtfTrailer;
+  rtf::Document doc = rtf::ReadRtf(rtf);
+  rtf::ReplaceParagraphs(doc, 0, 1, rtf::Document{}, 0, 0);
+  return doc;
+}
+
+rtf::Document InfoLineDocument(std::string_view pathUtf8, std::size_t lineCount, const ChannelSettings& settings) {
+  rtf::Document doc =
+      rtf::ReadRtf(BuildRtfHeader(settings) + BuildInfoLine(pathUtf8, lineCount) + std::string(kRtfTrailer));
+  KeepParagraphs(doc, 1);
+  return doc;
+}
+
+}  // namespace ravenlog
