@@ -7,6 +7,7 @@
 
 #include "common/byte_buffer.h"
 #include "common/file_errors.h"
+#include "common/platform.h"
 
 namespace ravenlog {
 
@@ -23,7 +24,7 @@ class InputFile {
   ~InputFile();
 
   std::optional<FileFailure> open(const std::filesystem::path& path);
-  bool isOpen() const { return fd_ >= 0; }
+  bool isOpen() const { return file_ != kNoFile; }
   const std::filesystem::path& path() const { return path_; }
   // The size when the file was opened.
   std::uint64_t size() const { return size_; }
@@ -35,7 +36,7 @@ class InputFile {
  private:
   void close();
 
-  int fd_ = -1;
+  NativeFile file_ = kNoFile;
   std::uint64_t size_ = 0;
   std::filesystem::path path_;
 };

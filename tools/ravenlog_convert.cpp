@@ -6,8 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "common/platform.h"
 #include "conversion/conversion_run.h"
 #include "settings/colour_file.h"
+#include "tools/tool_main.h"
 
 namespace {
 
@@ -27,27 +29,18 @@ class PrintingProgress final : public ravenlog::ProgressSink {
   float maximum_ = 0;
 };
 
-std::filesystem::path ProgramDir(const char* argv0) {
-  std::error_code ec;
-  auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) self = std::filesystem::absolute(argv0, ec);
-  return self.parent_path();
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
+int ConvertMain(int argc, char** argv) {
   std::filesystem::path settingsFile;
   bool progress = false;
   std::filesystem::path log;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--settings" && i + 1 < argc) {
-      settingsFile = argv[++i];
+      settingsFile = ravenlog::PathFromUtf8(argv[++i]);
     } else if (arg == "--progress") {
       progress = true;
     } else if (!arg.empty() && arg.front() != '-' && log.empty()) {
-      log = arg;
+      log = ravenlog::PathFromUtf8(arg);
     } else {
       std::cerr << kUsage;
       return 2;
@@ -61,7 +54,7 @@ int main(int argc, char** argv) {
   ravenlog::ChannelSettings settings;
   settings.setDefaults();
   if (settingsFile.empty()) {
-    const auto beside = ravenlog::ColourFilePath(ProgramDir(argv[0]));
+    const auto beside = ravenlog::ColourFilePath(ravenlog::ProgramDir(argv[0]));
     std::error_code ec;
     if (std::filesystem::is_regular_file(beside, ec)) settingsFile = beside;
   }
@@ -75,7 +68,7 @@ int main(int argc, char** argv) {
   // The info line names the log as an absolute path, not resolved through links.
   std::error_code ec;
   const std::filesystem::path shown = std::filesystem::absolute(log, ec);
-  const std::string pathUtf8 = (ec ? log : shown).string();
+  const std::string pathUtf8 = ravenlog::PathUtf8(ec ? log : shown);
 
   PrintingProgress printing;
   ravenlog::NullProgress silent;
@@ -83,8 +76,8 @@ int main(int argc, char** argv) {
   const ravenlog::LogDocument document = ravenlog::ConvertLogFile(log, pathUtf8, settings, sink);
   if (document.readFailure) {
     const ravenlog::FileFailure& failure = *document.readFailure;
-    std::cerr << "ravenlog-convert: cannot read '" << failure.path.string() << "': " << failure.code.message()
-              << '\n';
+    std::cerr << "ravenlog-convert: cannot read '" << ravenlog::PathUtf8(failure.path)
+              << "': " << ravenlog::PortableCode(failure.code).message() << '\n';
     return 1;
   }
   if (std::fwrite(document.rtf.data(), 1, document.rtf.size(), stdout) != document.rtf.size() ||
@@ -94,3 +87,7 @@ int main(int argc, char** argv) {
   }
   return 0;
 }
+
+}  // namespace
+
+RAVENLOG_TOOL_MAIN(ConvertMain)

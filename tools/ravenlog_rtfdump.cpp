@@ -11,7 +11,9 @@
 #include <string_view>
 
 #include "common/file_read.h"
+#include "common/platform.h"
 #include "rtf/reader.h"
+#include "tools/tool_main.h"
 
 namespace {
 
@@ -102,7 +104,7 @@ void PrintRuns(const ravenlog::rtf::Document& doc, Output& out) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int DumpMain(int argc, char** argv) {
   bool runs = false;
   const char* file = nullptr;
   for (int i = 1; i < argc; ++i) {
@@ -125,9 +127,9 @@ int main(int argc, char** argv) {
   Output out;
   try {
     ravenlog::ByteBuffer rtf;
-    if (const auto failure = ravenlog::ReadWholeFile(file, rtf)) {
-      std::cerr << "ravenlog-rtfdump: cannot read '" << failure->path.string() << "': " << failure->code.message()
-                << '\n';
+    if (const auto failure = ravenlog::ReadWholeFile(ravenlog::PathFromUtf8(file), rtf)) {
+      std::cerr << "ravenlog-rtfdump: cannot read '" << ravenlog::PathUtf8(failure->path)
+                << "': " << ravenlog::PortableCode(failure->code).message() << '\n';
       return 1;
     }
 
@@ -153,3 +155,5 @@ int main(int argc, char** argv) {
   }
   return 0;
 }
+
+RAVENLOG_TOOL_MAIN(DumpMain)
