@@ -186,8 +186,9 @@ TEST_F(MainWindowTest, ALogThatCannotBeShownSaysWhyInTheView) {
   for (int i = 0; i < 20000; ++i) cyrillic += test::Cp1251("{49 Продам кольцо ворона, сорок золота\r\n");
   const auto log = programDir() / "tonight.doc";
   test::WriteFile(log, cyrillic);
-  const auto fifo = programDir() / "pipe.doc";
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const test::TempDir pipes;
+  const auto fifo = test::MakePipe(pipes, "pipe.doc");
+  ASSERT_FALSE(fifo.empty());
   NullProgress progress;
   const std::size_t documentBytes = ConvertLogFile(log, log.string(), settings_, progress).rtf.size();
   const struct {
