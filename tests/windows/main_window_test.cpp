@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <QDir>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -104,7 +105,8 @@ TEST_F(MainWindowTest, ChpokConvertsTheChosenLogIntoTheView) {
   const rtf::Document& doc = view()->document();
   ASSERT_EQ(doc.paragraphCount(), 2u + kChannelCount);
   const std::string info(doc.paragraphText(0));
-  EXPECT_EQ(info, "Файл: " + path + " Строк: 8 ");
+  // The path as the system writes it: with backslashes on Windows.
+  EXPECT_EQ(info, "Файл: " + QDir::toNativeSeparators(QString::fromStdString(path)).toStdString() + " Строк: 8 ");
   EXPECT_EQ(doc.paragraphText(1), "");
   for (int i = 0; i < kChannelCount; ++i) {
     SCOPED_TRACE(i);
@@ -248,9 +250,19 @@ TEST_F(MainWindowTest, ResizeLaysTheControlsOut) {
   EXPECT_EQ(bar()->geometry(), QRect(8, 493, 913, 18));
   EXPECT_EQ(child<QPushButton>("Command1")->geometry(), QRect(760, 520, 161, 33));
 
-  // Narrower than 400 twips nothing changes; a larger size lays everything out again.
+  // Narrower than 400 twips nothing changes; a larger size lays everything out again. Windows keeps
+  // a window with a title bar wider than that (104 pixels), so there it is laid out for the width
+  // it keeps.
+#if defined(_WIN32)
+  window_->resize(20 - frame.width(), 600 - frame.height());
+  QCoreApplication::processEvents();
+  const int kept = window_->frameGeometry().width();
+  ASSERT_GT(kept, 20);
+  EXPECT_EQ(view()->geometry(), QRect(8, 8, kept - 27, 480));
+#else
   resizeOuter(20, 600);
   EXPECT_EQ(view()->geometry(), QRect(8, 8, 673, 480));
+#endif
   resizeOuter(940, 600);
   EXPECT_EQ(view()->geometry(), QRect(8, 8, 913, 480));
 }

@@ -6,6 +6,8 @@
 #include <iterator>
 #include <sstream>
 
+#include "ui/widgets/file_paths.h"
+
 namespace ravenlog::testing {
 
 Dialogs CannedDialogs::dialogs() {
@@ -30,9 +32,7 @@ void WindowTest::SetUp() {
 
 void WindowTest::TearDown() { CloseAllWindows(); }
 
-std::filesystem::path WindowTest::programDir() const {
-  return std::filesystem::path(QFile::encodeName(dir_.path()).toStdString());
-}
+std::filesystem::path WindowTest::programDir() const { return PathFromQString(dir_.path()); }
 
 std::filesystem::path WindowTest::colourFile() const { return programDir() / "color.ini"; }
 

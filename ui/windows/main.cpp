@@ -6,6 +6,7 @@
 #include <QTranslator>
 
 #include "conversion/channels.h"
+#include "ui/widgets/file_paths.h"
 #include "ui/windows/dialogs.h"
 #include "ui/windows/splash_window.h"
 
@@ -25,8 +26,7 @@ int main(int argc, char** argv) {
 
   ravenlog::ProgramContext context;
   context.settings = &ravenlog::ProcessChannelSettings();
-  context.programDir =
-      std::filesystem::path(QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString());
+  context.programDir = ravenlog::PathFromQString(QCoreApplication::applicationDirPath());
   context.dialogs = ravenlog::QtDialogs();
 
   auto* splash = new ravenlog::SplashWindow(context);

@@ -18,6 +18,7 @@
 #include "ravenlog/version.h"
 #include "settings/options_window.h"
 #include "ui/view/rich_text_view.h"
+#include "ui/widgets/file_paths.h"
 #include "ui/widgets/window_kit.h"
 #include "ui/windows/about_window.h"
 
@@ -152,7 +153,7 @@ void MainWindow::convertLog() {
   view_->viewport()->repaint();
 
   BarProgress progress(progressBar_);
-  const std::filesystem::path file(QFile::encodeName(path).toStdString());
+  const std::filesystem::path file = PathFromQString(path);
   const std::string shownPath = QDir::toNativeSeparators(path).toStdString();
   {
     // The document can be a hundred megabytes: it lives only until the view has read it.
