@@ -173,6 +173,11 @@ std::error_code FlushToDisk(NativeFile file) {
 std::error_code RenameOver(const std::filesystem::path& from, const std::filesystem::path& to) {
   // A read-only "color.ini" or one another program holds without sharing deletion fails here, and
   // stays as it was.
+  // Windows refuses to replace a read-only file; said here too, since not every file system does.
+  const DWORD attributes = ::GetFileAttributesW(SystemPath(to).c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    return {static_cast<int>(ERROR_ACCESS_DENIED), std::system_category()};
+  }
   if (!::MoveFileExW(SystemPath(from).c_str(), SystemPath(to).c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     return LastSystemError();
