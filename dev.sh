@@ -176,7 +176,8 @@ build_windows_qt() {
   mkdir -p "$win_prefix/licenses/qt"
   cp "$src"/LICENSES/LGPL-3.0-only.txt "$src"/LICENSES/GPL-3.0-only.txt "$src"/LICENSES/GPL-2.0-only.txt \
     "$win_prefix/licenses/qt/" 2>/dev/null || cp "$src"/LICENSE.* "$win_prefix/licenses/qt/"
-  rm -rf "$work"
+  # The sources are needed again only when the configuration changes: then they are fetched anew.
+  rm -rf "$work" "$src" "$win_dir/src/download"/qt6-base_*
   echo "$key" >"$stamp"
 }
 
