@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "common/memory_hint.h"
+#include "common/platform.h"
 
 namespace ravenlog {
 

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+#include "common/platform.h"
+
 namespace ravenlog {
 
 namespace {
@@ -32,6 +34,10 @@ std::string RussianReason(std::error_code code) {
       case FileErrc::NotRegularFile: return "это не обычный файл";
     }
   }
+  // Windows has codes of its own in the system category, and words for them.
+  if (code.category() == std::system_category()) {
+    if (auto reason = SystemReason(code)) return *std::move(reason);
+  }
   if (code.category() == std::generic_category() || code.category() == std::system_category()) {
     switch (code.value()) {
       case ENOENT: return "файл или папка не найдены";
@@ -52,6 +58,15 @@ std::string RussianReason(std::error_code code) {
   std::string reason = "системная ошибка: ";
   reason += code.message();
   return reason;
+}
+
+std::string PathUtf8(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+std::filesystem::path PathFromUtf8(std::string_view utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
 }
 
 std::error_code LastFileError() { return std::error_code(errno != 0 ? errno : EIO, std::generic_category()); }

@@ -2,10 +2,17 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
 namespace ravenlog {
+
+// A path as the user's messages and the documents show it: UTF-8 on every system, where
+// path.string() on Windows would be the ANSI code page and lose what it cannot hold.
+std::string PathUtf8(const std::filesystem::path& path);
+// The path that UTF-8 text names (a command-line argument made UTF-8, a typed name).
+std::filesystem::path PathFromUtf8(std::string_view utf8);
 
 // A short Russian description of a file-system failure for the user, such as "файл не найден";
 // codes without one of their own fall back to the system's message.

@@ -1,28 +1,27 @@
 #include "common/file_read.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <new>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "common/parallel.h"
+#include "common/platform.h"
 
 namespace ravenlog {
 
 InputFile::InputFile(InputFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), size_(other.size_), id_(other.id_), path_(std::move(other.path_)) {}
+    : file_(std::exchange(other.file_, kNoFile)),
+      size_(other.size_),
+      id_(other.id_),
+      path_(std::move(other.path_)) {}
 
 InputFile& InputFile::operator=(InputFile&& other) noexcept {
   if (this != &other) {
     close();
-    fd_ = std::exchange(other.fd_, -1);
+    file_ = std::exchange(other.file_, kNoFile);
     size_ = other.size_;
     id_ = other.id_;
     path_ = std::move(other.path_);
@@ -33,32 +32,15 @@ InputFile& InputFile::operator=(InputFile&& other) noexcept {
 InputFile::~InputFile() { close(); }
 
 void InputFile::close() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+  CloseFile(file_);
+  file_ = kNoFile;
 }
 
 std::optional<FileFailure> InputFile::open(const std::filesystem::path& path) {
   close();
   path_ = path;
   size_ = 0;
-  // O_NONBLOCK: opening a named pipe with no writer would otherwise wait for one. It changes
-  // nothing for a regular file.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return FileFailure(path, LastFileError());
-  struct stat status {};
-  if (::fstat(fd, &status) != 0) {
-    const std::error_code code = LastFileError();
-    ::close(fd);
-    return FileFailure(path, code);
-  }
-  if (!S_ISREG(status.st_mode)) {
-    ::close(fd);
-    return FileFailure(path, S_ISDIR(status.st_mode) ? std::make_error_code(std::errc::is_a_directory)
-                                                     : MakeErrorCode(FileErrc::NotRegularFile));
-  }
-  fd_ = fd;
-  size_ = static_cast<std::uint64_t>(status.st_size);
-  id_ = FileId{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+  if (const std::error_code code = OpenRegularFile(path, file_, size_, id_)) return FileFailure(path, code);
   return std::nullopt;
 }
 
@@ -66,12 +48,12 @@ std::optional<FileFailure> InputFile::readAt(std::uint64_t offset, char* out, st
                                              std::size_t& got) const {
   got = 0;
   while (got < length) {
-    errno = 0;
-    const ssize_t n = ::pread(fd_, out + got, length - got, static_cast<off_t>(offset + got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return FileFailure(path_, LastFileError());
+    std::size_t n = 0;
+    if (const std::error_code code = ReadFileAt(file_, offset + got, out + got, length - got, n)) {
+      return FileFailure(path_, code);
+    }
     if (n == 0) break;
-    got += static_cast<std::size_t>(n);
+    got += n;
   }
   return std::nullopt;
 }

@@ -7,15 +7,11 @@
 
 #include "common/byte_buffer.h"
 #include "common/file_errors.h"
+#include "common/platform.h"
 
 namespace ravenlog {
 
-// Which file an open file is (device and inode): a log replaced under its name has another.
-struct FileId {
-  std::uint64_t device = 0;
-  std::uint64_t inode = 0;
-  bool operator==(const FileId&) const = default;
-};
+using FileId = FileIdentity;
 
 // A regular file open for reading, closed with the object. Opening never waits: a folder, a named
 // pipe, a device or a socket is refused at once, since reading one could block the program or
@@ -30,7 +26,7 @@ class InputFile {
   ~InputFile();
 
   std::optional<FileFailure> open(const std::filesystem::path& path);
-  bool isOpen() const { return fd_ >= 0; }
+  bool isOpen() const { return file_ != kNoFile; }
   const std::filesystem::path& path() const { return path_; }
   // The size when the file was opened.
   std::uint64_t size() const { return size_; }
@@ -43,7 +39,7 @@ class InputFile {
  private:
   void close();
 
-  int fd_ = -1;
+  NativeFile file_ = kNoFile;
   std::uint64_t size_ = 0;
   FileId id_;
   std::filesystem::path path_;

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "common/file_read.h"
-#include "common/memory_hint.h"
 #include "common/parallel.h"
+#include "common/platform.h"
 #include "common/rtf_escape.h"
 #include "conversion/rtf_document.h"
 

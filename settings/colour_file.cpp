@@ -1,29 +1,23 @@
 #include "settings/colour_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
-#include <memory>
 #include <random>
 #include <string_view>
 #include <utility>
 
 #include "common/file_errors.h"
 #include "common/file_read.h"
+#include "common/platform.h"
 
 namespace ravenlog {
 namespace {
 
 // The user's message: what failed, the file in «», and the reason.
 FileError MakeError(std::string_view what, const FileFailure& failure) {
-  return FileError{std::string(what) + " «" + failure.path.string() + "»: " + failure.reason};
+  return FileError{std::string(what) + " «" + PathUtf8(failure.path) + "»: " + failure.reason};
 }
 
 constexpr bool IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -129,8 +123,6 @@ class LineSplitter {
   std::size_t stored_ = 0;
 };
 
-using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
-
 // ".color.ini.<digits>.tmp": the name a save gives its new file until the rename.
 bool IsTemporaryName(std::string_view name) {
   const std::string prefix = "." + std::string(kColourFileName) + ".";
@@ -151,26 +143,13 @@ void RemoveStaleTemporaries(const std::filesystem::path& programDir) {
   const auto now = fs::file_time_type::clock::now();
   std::error_code ec;
   for (fs::directory_iterator it(programDir, ec), end; !ec && it != end; it.increment(ec)) {
-    if (!IsTemporaryName(it->path().filename().string())) continue;
+    if (!IsTemporaryName(PathUtf8(it->path().filename()))) continue;
     std::error_code ignored;
     if (!fs::is_regular_file(it->symlink_status(ignored))) continue;
     const auto written = fs::last_write_time(it->path(), ignored);
     if (ignored || now - written < kStaleAfter) continue;
     fs::remove(it->path(), ignored);
   }
-}
-
-// Gives the new file the permission bits of the file it replaces, so that a "color.ini" kept
-// private stays private. A new file keeps those it was created with.
-std::optional<std::error_code> KeepPermissions(const std::filesystem::path& old, int fd) {
-  struct stat before {};
-  if (::stat(old.c_str(), &before) != 0 || !S_ISREG(before.st_mode)) return std::nullopt;
-  struct stat made {};
-  errno = 0;
-  if (::fstat(fd, &made) != 0) return LastFileError();
-  const mode_t bits = before.st_mode & 0777;
-  if ((made.st_mode & 0777) != bits && ::fchmod(fd, bits) != 0) return LastFileError();
-  return std::nullopt;
 }
 
 }  // namespace
@@ -219,13 +198,12 @@ std::optional<FileError> LoadChannelSettings(ChannelSettings& settings, const st
   // Anything at the path counts, a dangling link too: the file is created only where there is
   // nothing, and never through a link (O_EXCL does not follow one).
   if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec))) {
-    errno = 0;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd >= 0) {
-      ::close(fd);
+    NativeFile created = kNoFile;
+    const std::error_code code = CreateNewFile(path, created);
+    if (!code) {
+      CloseFile(created);
       return std::nullopt;
     }
-    const std::error_code code = LastFileError();
     if (code != std::errc::file_exists) return MakeError("Не удалось создать", FileFailure(path, code));
     // It appeared meanwhile: read it like any other.
   }
@@ -251,32 +229,28 @@ std::optional<FileError> SaveChannelSettings(ChannelSettings& settings, const st
   const std::filesystem::path path = ColourFilePath(programDir);
   RemoveStaleTemporaries(programDir);
   std::filesystem::path temp;
-  File out(nullptr, &std::fclose);
+  NativeFile out = kNoFile;
+  std::error_code code;
   std::random_device random;
-  for (int attempt = 0; attempt < 16 && !out; ++attempt) {
+  for (int attempt = 0; attempt < 16 && out == kNoFile; ++attempt) {
     temp = programDir / ("." + std::string(kColourFileName) + "." + std::to_string(random() % 1000000) + ".tmp");
-    errno = 0;
-    out.reset(std::fopen(temp.c_str(), "wbx"));
-    if (!out && errno != EEXIST) break;
+    code = CreateNewFile(temp, out);
+    if (code && code != std::errc::file_exists) break;
   }
-  if (!out) return MakeError("Не удалось сохранить", FileFailure(path, LastFileError()));
+  if (out == kNoFile) return MakeError("Не удалось сохранить", FileFailure(path, code));
 
-  auto fail = [&](std::error_code code) {
-    out.reset();
+  auto fail = [&](std::error_code failed) {
+    CloseFile(std::exchange(out, kNoFile));
     std::error_code ignored;
     std::filesystem::remove(temp, ignored);
-    return MakeError("Не удалось сохранить", FileFailure(path, code));
+    return MakeError("Не удалось сохранить", FileFailure(path, failed));
   };
-  if (auto code = KeepPermissions(path, ::fileno(out.get()))) return fail(*code);
-  errno = 0;
-  if (std::fwrite(text.data(), 1, text.size(), out.get()) != text.size() || std::fflush(out.get()) != 0) {
-    return fail(LastFileError());
-  }
-  if (::fsync(::fileno(out.get())) != 0) return fail(LastFileError());
-  if (std::fclose(out.release()) != 0) return fail(LastFileError());
-  std::error_code ec;
-  std::filesystem::rename(temp, path, ec);
-  if (ec) return fail(ec);
+  // The permission bits of the file it replaces, so that a "color.ini" kept private stays private.
+  if (auto failed = CopyPermissions(path, out)) return fail(failed);
+  if (auto failed = WriteAll(out, text)) return fail(failed);
+  if (auto failed = FlushToDisk(out)) return fail(failed);
+  CloseFile(std::exchange(out, kNoFile));
+  if (auto failed = RenameOver(temp, path)) return fail(failed);
   return std::nullopt;
 }
 

@@ -51,6 +51,18 @@ bool IsInstalledProgramFolder(const fs::path& folder) {
 #endif
 }
 
+fs::path UserConfigFolder(const char* xdgConfigHome, const char* home) {
+  fs::path base;
+  if (xdgConfigHome != nullptr && fs::path(xdgConfigHome).is_absolute()) {
+    base = xdgConfigHome;
+  } else if (home != nullptr && fs::path(home).is_absolute()) {
+    base = fs::path(home) / ".config";
+  } else {
+    return {};
+  }
+  return base / "ravenlog" / "ravenlog";
+}
+
 SettingsFolder ChooseSettingsFolder(const fs::path& programDir, const fs::path& configDir,
                                     const std::function<bool(const fs::path&)>& isWritable) {
   if (!IsInstalledProgramFolder(programDir) && isWritable(programDir)) return {programDir, std::nullopt};

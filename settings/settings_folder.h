@@ -15,6 +15,11 @@ bool FolderIsWritable(const std::filesystem::path& folder);
 // user such as root who could write into it, since no package would remove them.
 bool IsInstalledProgramFolder(const std::filesystem::path& folder);
 
+// The user's configuration folder of the program as the window's toolkit names it on Linux
+// ($XDG_CONFIG_HOME, else ~/.config, then "ravenlog/ravenlog"), for the command-line tools of an
+// installed program; empty when neither variable gives an absolute folder.
+std::filesystem::path UserConfigFolder(const char* xdgConfigHome, const char* home);
+
 struct SettingsFolder {
   std::filesystem::path folder;      // where "color.ini" is read and saved
   std::optional<FileError> warning;  // a copy or a folder that could not be made; the program goes on

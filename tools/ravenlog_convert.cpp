@@ -6,7 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "common/platform.h"
 #include "conversion/conversion_run.h"
+#include "tools/tool_main.h"
 #include "tools/tool_settings.h"
 
 namespace {
@@ -27,20 +29,18 @@ class PrintingProgress final : public ravenlog::ProgressSink {
   float maximum_ = 0;
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int ConvertMain(int argc, char** argv) {
   std::filesystem::path settingsFile;
   bool progress = false;
   std::filesystem::path log;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--settings" && i + 1 < argc) {
-      settingsFile = argv[++i];
+      settingsFile = ravenlog::PathFromUtf8(argv[++i]);
     } else if (arg == "--progress") {
       progress = true;
     } else if (!arg.empty() && arg.front() != '-' && log.empty()) {
-      log = arg;
+      log = ravenlog::PathFromUtf8(arg);
     } else {
       std::cerr << kUsage;
       return 2;
@@ -64,8 +64,8 @@ int main(int argc, char** argv) {
   const ravenlog::LogDocument document = ravenlog::ConvertLogFile(log, pathUtf8, settings, sink);
   if (document.readFailure) {
     const ravenlog::FileFailure& failure = *document.readFailure;
-    std::cerr << "ravenlog-convert: cannot read '" << failure.path.string() << "': " << failure.code.message()
-              << '\n';
+    std::cerr << "ravenlog-convert: cannot read '" << ravenlog::PathUtf8(failure.path)
+              << "': " << ravenlog::PortableCode(failure.code).message() << '\n';
     return 1;
   }
   if (std::fwrite(document.rtf.data(), 1, document.rtf.size(), stdout) != document.rtf.size() ||
@@ -75,3 +75,7 @@ int main(int argc, char** argv) {
   }
   return 0;
 }
+
+}  // namespace
+
+RAVENLOG_TOOL_MAIN(ConvertMain)

@@ -11,10 +11,13 @@
 #include <string>
 #include <string_view>
 
+#include "common/file_errors.h"
 #include "common/file_read.h"
+#include "common/platform.h"
 #include "conversion/conversion_run.h"
 #include "rtf/reader.h"
 #include "search/matcher.h"
+#include "tools/tool_main.h"
 #include "tools/tool_output.h"
 #include "tools/tool_settings.h"
 
@@ -40,9 +43,7 @@ int Fail(const std::string& message) {
   return kTrouble;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int FindMain(int argc, char** argv) {
   ravenlog::search::FindOptions options;
   bool count = false;
   std::filesystem::path settingsFile;
@@ -62,7 +63,7 @@ int main(int argc, char** argv) {
     } else if (!optionsEnd && arg == "--count") {
       count = true;
     } else if (!optionsEnd && arg == "--settings" && i + 1 < argc) {
-      settingsFile = argv[++i];
+      settingsFile = ravenlog::PathFromUtf8(argv[++i]);
     } else if ((optionsEnd || arg.empty() || arg.front() != '-') && positionals < 2) {
       // An empty pattern is allowed: it matches nothing.
       positional[positionals++] = argv[i];
@@ -76,7 +77,7 @@ int main(int argc, char** argv) {
     return kTrouble;
   }
   const std::string_view pattern = positional[0];
-  const std::filesystem::path file = positional[1];
+  const std::filesystem::path file = ravenlog::PathFromUtf8(positional[1]);
 
   ravenlog::search::CompileResult compiled = ravenlog::search::CompileMatcher(pattern, options);
   if (!compiled.matcher) return Fail("invalid regular expression: " + compiled.error);
@@ -88,7 +89,8 @@ int main(int argc, char** argv) {
     ravenlog::ByteBuffer rtf;
     if (LooksLikeRtf(file)) {
       if (const auto failure = ravenlog::ReadWholeFile(file, rtf)) {
-        return Fail("cannot read '" + failure->path.string() + "': " + failure->code.message());
+        return Fail("cannot read '" + ravenlog::PathUtf8(failure->path) +
+                    "': " + ravenlog::PortableCode(failure->code).message());
       }
     } else {
       ravenlog::ChannelSettings settings;
@@ -98,8 +100,8 @@ int main(int argc, char** argv) {
       ravenlog::LogDocument converted =
           ravenlog::ConvertLogFile(file, ravenlog::tools::InfoLinePath(file), settings, silent);
       if (converted.readFailure) {
-        return Fail("cannot read '" + converted.readFailure->path.string() +
-                    "': " + converted.readFailure->code.message());
+        return Fail("cannot read '" + ravenlog::PathUtf8(converted.readFailure->path) +
+                    "': " + ravenlog::PortableCode(converted.readFailure->code).message());
       }
       rtf = std::move(converted.rtf);
     }
@@ -123,10 +125,14 @@ int main(int argc, char** argv) {
       });
     }
   } catch (const std::bad_alloc&) {
-    return Fail("out of memory reading '" + file.string() + "'");
+    return Fail("out of memory reading '" + ravenlog::PathUtf8(file) + "'");
   }
   if (!out.finish()) {
     return Fail(std::string("cannot write the matches to standard output: ") + std::strerror(out.error()));
   }
   return matched ? kMatched : kNoMatch;
 }
+
+}  // namespace
+
+RAVENLOG_TOOL_MAIN(FindMain)

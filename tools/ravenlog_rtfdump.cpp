@@ -14,7 +14,9 @@
 #include <string_view>
 
 #include "common/file_read.h"
+#include "common/platform.h"
 #include "rtf/reader.h"
+#include "tools/tool_main.h"
 #include "tools/tool_output.h"
 
 #if defined(__unix__) || defined(__APPLE__)
@@ -113,7 +115,7 @@ void PrintRuns(const ravenlog::rtf::Document& doc, ravenlog::tools::Output& out)
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int DumpMain(int argc, char** argv) {
   bool runs = false;
   const char* file = nullptr;
   for (int i = 1; i < argc; ++i) {
@@ -138,9 +140,9 @@ int main(int argc, char** argv) {
     MappedFile mapped(file);
     ravenlog::ByteBuffer rtf;
     if (!mapped.mapped()) {
-      if (const auto failure = ravenlog::ReadWholeFile(file, rtf)) {
-        std::cerr << "ravenlog-rtfdump: cannot read '" << failure->path.string()
-                  << "': " << failure->code.message() << '\n';
+      if (const auto failure = ravenlog::ReadWholeFile(ravenlog::PathFromUtf8(file), rtf)) {
+        std::cerr << "ravenlog-rtfdump: cannot read '" << ravenlog::PathUtf8(failure->path)
+                  << "': " << ravenlog::PortableCode(failure->code).message() << '\n';
         return 1;
       }
     }
@@ -168,3 +170,5 @@ int main(int argc, char** argv) {
   }
   return 0;
 }
+
+RAVENLOG_TOOL_MAIN(DumpMain)

@@ -1,23 +1,28 @@
 #include "tools/tool_settings.h"
 
+#include <cstdlib>
 #include <system_error>
 
-namespace ravenlog::tools {
+#include "common/file_errors.h"
+#include "settings/settings_folder.h"
+#include "tools/tool_main.h"
 
-std::filesystem::path ProgramDir(const char* argv0) {
-  std::error_code ec;
-  auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) self = std::filesystem::absolute(argv0, ec);
-  return self.parent_path();
-}
+namespace ravenlog::tools {
 
 std::optional<FileError> LoadToolSettings(ChannelSettings& settings, std::filesystem::path settingsFile,
                                           const char* argv0) {
   settings.setDefaults();
   if (settingsFile.empty()) {
-    const auto beside = ColourFilePath(ProgramDir(argv0));
+    // Where the program keeps its colours: beside it, or for an installed one in the user's
+    // configuration folder.
+    const std::filesystem::path programDir = ProgramDir(argv0);
+    const std::filesystem::path folder =
+        IsInstalledProgramFolder(programDir)
+            ? UserConfigFolder(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"))
+            : programDir;
     std::error_code ec;
-    if (std::filesystem::is_regular_file(beside, ec)) settingsFile = beside;
+    if (!folder.empty() && std::filesystem::is_regular_file(ColourFilePath(folder), ec))
+      settingsFile = ColourFilePath(folder);
   }
   if (settingsFile.empty()) return std::nullopt;
   return ReadChannelSettingsFile(settings, settingsFile);
@@ -26,7 +31,7 @@ std::optional<FileError> LoadToolSettings(ChannelSettings& settings, std::filesy
 std::string InfoLinePath(const std::filesystem::path& log) {
   std::error_code ec;
   const std::filesystem::path shown = std::filesystem::absolute(log, ec);
-  return (ec ? log : shown).string();
+  return PathUtf8(ec ? log : shown);
 }
 
 }  // namespace ravenlog::tools

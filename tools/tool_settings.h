@@ -11,9 +11,6 @@
 // named in the info line.
 namespace ravenlog::tools {
 
-// The folder of the running program.
-std::filesystem::path ProgramDir(const char* argv0);
-
 // The settings a conversion by the tools uses: the defaults, then settingsFile or, when none is
 // given, the "color.ini" beside the program if there is one. Never creates or changes a file.
 std::optional<FileError> LoadToolSettings(ChannelSettings& settings, std::filesystem::path settingsFile,

@@ -2,15 +2,24 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <fstream>
 #include <random>
 #include <string>
 
+#include "tests/core/test_support.h"
+
 namespace ravenlog {
 namespace {
+
+// The code of a failed file call: errno on POSIX, GetLastError on Windows.
+std::error_code SystemCode([[maybe_unused]] int posix, [[maybe_unused]] int windows) {
+#if defined(_WIN32)
+  return {windows, std::system_category()};
+#else
+  return {posix, std::generic_category()};
+#endif
+}
 
 class ReadWholeFileTest : public testing::Test {
  protected:
@@ -55,19 +64,19 @@ TEST_F(ReadWholeFileTest, AFailureNamesTheFileWithTheCodeAndTheReason) {
   const struct {
     const char* name;
     std::filesystem::path path;
-    int code;
+    std::error_code code;
     const char* reason;
   } cases[] = {
-      {"a missing file", dir_ / "missing.doc", ENOENT, "файл или папка не найдены"},
-      {"a missing folder", dir_ / "gone" / "x.doc", ENOENT, "файл или папка не найдены"},
-      {"a folder", dir_, EISDIR, "это папка, а не файл"},
+      {"a missing file", dir_ / "missing.doc", SystemCode(ENOENT, 2), "файл или папка не найдены"},
+      {"a missing folder", dir_ / "gone" / "x.doc", SystemCode(ENOENT, 3), "файл или папка не найдены"},
+      {"a folder", dir_, std::make_error_code(std::errc::is_a_directory), "это папка, а не файл"},
   };
   for (const auto& c : cases) {
     ByteBuffer read;
     const std::optional<FileFailure> failure = ReadWholeFile(c.path, read);
     ASSERT_TRUE(failure) << c.name;
     EXPECT_EQ(failure->path, c.path) << c.name;
-    EXPECT_EQ(failure->code, std::error_code(c.code, std::generic_category())) << c.name;
+    EXPECT_EQ(failure->code, c.code) << c.name;
     EXPECT_EQ(failure->reason, c.reason) << c.name;
   }
 }
@@ -75,10 +84,15 @@ TEST_F(ReadWholeFileTest, AFailureNamesTheFileWithTheCodeAndTheReason) {
 // Anything but a regular file is refused at once: reading a named pipe would wait for a writer,
 // and a device such as /dev/zero never ends.
 TEST_F(ReadWholeFileTest, PipesAndDevicesAreRefusedWithoutWaiting) {
-  const std::filesystem::path fifo = dir_ / "pipe.doc";
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  for (const std::filesystem::path& path :
-       {fifo, std::filesystem::path("/dev/zero"), std::filesystem::path("/dev/null")}) {
+  const test::TempDir dir;
+  const std::filesystem::path fifo = test::MakePipe(dir, "pipe.doc");
+  ASSERT_FALSE(fifo.empty());
+#if defined(_WIN32)
+  const std::filesystem::path devices[] = {fifo, "NUL", dir_ / "nul"};
+#else
+  const std::filesystem::path devices[] = {fifo, "/dev/zero", "/dev/null"};
+#endif
+  for (const std::filesystem::path& path : devices) {
     ByteBuffer read;
     const std::optional<FileFailure> failure = ReadWholeFile(path, read);
     ASSERT_TRUE(failure) << path;
@@ -96,6 +110,11 @@ TEST_F(ReadWholeFileTest, AFileRenamedOverThePathDoesNotMixIn) {
   const std::filesystem::path other = write("other.doc", std::string(first.size(), 'b'));
   InputFile file;
   ASSERT_FALSE(file.open(path));
+#if defined(_WIN32)
+  // Windows renames nothing over an open file; the game's way there is to move the open log aside
+  // and start a new one at its path.
+  std::filesystem::rename(path, dir_ / "old.doc");
+#endif
   std::filesystem::rename(other, path);
   ByteBuffer read;
   ASSERT_FALSE(ReadAll(file, read));

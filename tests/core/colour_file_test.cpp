@@ -226,7 +226,12 @@ TEST(LoadChannelSettings, AnUnreadableFileLeavesTheDefaults) {
 TEST(LoadChannelSettings, CreatesNothingThroughALink) {
   TempDir dir;
   const auto target = dir.path() / "elsewhere.ini";
-  std::filesystem::create_symlink(target, dir.path() / "color.ini");
+  std::error_code linked;
+  std::filesystem::create_symlink(target, dir.path() / "color.ini", linked);
+#if defined(_WIN32)
+  if (linked) GTEST_SKIP() << "symbolic links need a privilege on Windows: " << linked.message();
+#endif
+  ASSERT_FALSE(linked) << linked.message();
   ChannelSettings settings;
   settings.at(0, 0) = "junk";
   const auto error = LoadChannelSettings(settings, dir.path());
@@ -245,12 +250,15 @@ TEST(LoadChannelSettings, CreatesNothingThroughALink) {
 
 TEST(ColourFile, PipesAreRefusedAtOnce) {
   TempDir dir;
-  const auto fifo = dir.path() / "color.ini";
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const auto fifo = test::MakePipe(dir, "color.ini");
+  ASSERT_FALSE(fifo.empty());
   ChannelSettings settings;
   const auto read = ReadChannelSettingsFile(settings, fifo);
   ASSERT_TRUE(read);
   EXPECT_NE(read->message.find("это не обычный файл"), std::string::npos) << read->message;
+#if defined(_WIN32)
+  GTEST_SKIP() << "a pipe cannot stand in a folder on Windows";
+#endif
   const auto loaded = LoadChannelSettings(settings, dir.path());
   ASSERT_TRUE(loaded);
   EXPECT_EQ(loaded->message, read->message);
@@ -258,6 +266,9 @@ TEST(ColourFile, PipesAreRefusedAtOnce) {
 }
 
 TEST(SaveChannelSettings, TheNewFileKeepsTheOldPermissions) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "Windows files have no permission bits";
+#endif
   using std::filesystem::perms;
   for (const perms mode :
        {perms::owner_read | perms::owner_write, perms::owner_read | perms::owner_write | perms::group_read,
@@ -296,7 +307,8 @@ TEST(SaveChannelSettings, RemovesItsOwnStaleTemporaryFilesAndNothingElse) {
       ".color.ini.123.TMP", ".colour.ini.1.tmp", ".color.ini.123",    "x.tmp"};
   for (const char* name : others) make(name, true);
   std::filesystem::create_directory(dir.path() / ".color.ini.99.tmp");
-  std::filesystem::last_write_time(dir.path() / ".color.ini.99.tmp", old);
+  std::error_code undated;  // Windows' C library cannot date a folder; it is kept all the same
+  std::filesystem::last_write_time(dir.path() / ".color.ini.99.tmp", old, undated);
 
   ChannelSettings settings = Defaults();
   ASSERT_FALSE(SaveChannelSettings(settings, dir.path(), Rows()));

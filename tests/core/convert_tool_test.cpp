@@ -61,10 +61,11 @@ TEST(ConvertTool, ErrorsAndUsage) {
 // `timeout` turns a hang into exit code 124.
 TEST(ConvertTool, PipesAndDevicesEndAtOnce) {
   test::TempDir dir;
-  const auto fifo = dir.path() / "pipe.doc";
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  for (const std::string& file : {fifo.string(), std::string("/dev/zero")}) {
-    const Outcome outcome = test::RunCommand(dir, "timeout 10 " + std::string(RAVENLOG_CONVERT) + " " + file);
+  const auto fifo = test::MakePipe(dir, "pipe.doc");
+  ASSERT_FALSE(fifo.empty());
+  for (const std::string& file : {fifo.string(), test::EndlessDevice().string()}) {
+    const Outcome outcome =
+        test::RunCommand(dir, test::WithTimeout(10, std::string(RAVENLOG_CONVERT) + " " + file));
     EXPECT_EQ(outcome.exitCode, 1) << file;
     EXPECT_NE(outcome.err.find("not a regular file"), std::string::npos) << outcome.err;
     EXPECT_TRUE(outcome.out.empty()) << file;
@@ -76,6 +77,8 @@ TEST(ConvertTool, PipesAndDevicesEndAtOnce) {
 TEST(ConvertTool, OutOfMemoryIsAnErrorNotAnAbort) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "skipped: AddressSanitizer reserves more address space than any ulimit -v allows";
+#elif defined(_WIN32)
+  GTEST_SKIP() << "skipped: Windows has no ulimit -v for one command";
 #else
   test::TempDir dir;
   const auto log = dir.path() / "huge.doc";
@@ -93,11 +96,12 @@ TEST(ConvertTool, ASettingsPipeIsRefusedAtOnce) {
   test::TempDir dir;
   const auto log = dir.path() / "chat.doc";
   test::WriteFile(log, "{52}a\r\n");
-  const auto fifo = dir.path() / "colours.fifo";
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const auto fifo = test::MakePipe(dir, "colours.fifo");
+  ASSERT_FALSE(fifo.empty());
   // No one ever writes to the pipe: waiting for it would end only with timeout's 124.
   const Outcome outcome = test::RunCommand(
-      dir, "timeout 10 " + std::string(RAVENLOG_CONVERT) + " --settings " + fifo.string() + " " + log.string());
+      dir,
+      test::WithTimeout(10, std::string(RAVENLOG_CONVERT) + " --settings " + fifo.string() + " " + log.string()));
   EXPECT_EQ(outcome.exitCode, 1) << outcome.err;
   EXPECT_TRUE(outcome.out.empty());
   EXPECT_NE(outcome.err.find("Не удалось прочитать «" + fifo.string() + "»: это не обычный файл"),

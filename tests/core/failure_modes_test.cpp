@@ -75,10 +75,10 @@ TEST(FailureModes, EachEndsWithADocumentThatSaysWhy) {
     std::filesystem::path file = dir.path() / "log.doc";
     const std::string log = Log(c.logLines);
     if (c.logLines > 0) test::WriteFile(file, log);
-    if (c.target == Target::Device) file = "/dev/zero";
+    if (c.target == Target::Device) file = test::EndlessDevice();
     if (c.target == Target::NamedPipe) {
-      file = dir.path() / "pipe";
-      ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+      file = test::MakePipe(dir, "pipe");
+      ASSERT_FALSE(file.empty());
     }
     const LogDocument expected = c.code ? LogDocument{} : ConvertFile(file);
     LogDocument document;

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <string>
@@ -44,6 +46,8 @@ TEST(FolderIsWritable, TellsFoldersThatTakeFilesFromOthers) {
   EXPECT_EQ(Entries(dir.path() / "empty"), 0u) << "the probe is removed";
 }
 
+#ifndef _WIN32
+// (A read-only folder on Windows still takes new files: there the folder's permissions tell.)
 TEST(FolderIsWritable, AReadOnlyFolderIsNotForAUser) {
   if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
   test::TempDir dir;
@@ -53,6 +57,7 @@ TEST(FolderIsWritable, AReadOnlyFolderIsNotForAUser) {
   EXPECT_FALSE(FolderIsWritable(folder));
   ::chmod(folder.c_str(), 0755);
 }
+#endif
 
 // Beside the program while it can be written to; else in the configuration folder, which gets a
 // copy of the "color.ini" beside the program once and keeps its own afterwards.
@@ -127,6 +132,12 @@ TEST(ChooseSettingsFolder, AnInstalledProgramsFolderIsNeverUsed) {
   test::TempDir dir;
   const auto writable = [](const fs::path&) { return true; };
   EXPECT_EQ(ChooseSettingsFolder("/usr/bin", dir.path() / "config", writable).folder, dir.path() / "config");
+
+  // The tools of an installed program look where the program keeps them.
+  EXPECT_EQ(UserConfigFolder("/x/conf", "/home/p"), fs::path("/x/conf/ravenlog/ravenlog"));
+  EXPECT_EQ(UserConfigFolder(nullptr, "/home/p"), fs::path("/home/p/.config/ravenlog/ravenlog"));
+  EXPECT_EQ(UserConfigFolder("relative", "/home/p"), fs::path("/home/p/.config/ravenlog/ravenlog"));
+  EXPECT_EQ(UserConfigFolder(nullptr, nullptr), fs::path());
 }
 #endif
 

@@ -35,6 +35,18 @@ class TempDir {
 void WriteFile(const std::filesystem::path& file, std::string_view bytes);
 std::string ReadFile(const std::filesystem::path& file);
 
+// A named pipe no one writes to, which a reader would wait on for ever. On POSIX it is made at
+// dir/name; Windows keeps pipes under \\.\pipe\, so there it is a pipe of that name there.
+std::filesystem::path MakePipe(const TempDir& dir, const std::string& name);
+
+// A device that reads without end: /dev/zero, or NUL on Windows (which is empty, but a device all
+// the same).
+std::filesystem::path EndlessDevice();
+
+// The command line, ended after `seconds` with exit code 124 where the system has `timeout`. On
+// Windows, the test's own time limit ends a hang.
+std::string WithTimeout(int seconds, const std::string& commandLine);
+
 // What a command printed and how it ended.
 struct Outcome {
   int exitCode;

@@ -106,6 +106,8 @@ TEST(RtfDumpTool, AFailedWriteIsAnError) {
 TEST(RtfDumpTool, OutOfMemoryIsAMessage) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "ulimit -v cannot limit a process under AddressSanitizer, which reserves terabytes";
+#elif defined(_WIN32)
+  GTEST_SKIP() << "Windows has no ulimit -v for one command";
 #else
   struct Case {
     const char* name;
@@ -143,11 +145,11 @@ TEST(RtfDumpTool, OutOfMemoryIsAMessage) {
 // Neither a device nor a pipe is read: either could be endless or wait for a writer forever.
 TEST(RtfDumpTool, DevicesAndPipesAreRefusedAtOnce) {
   ravenlog::test::TempDir dir;
-  const std::string pipe = (dir.path() / "pipe.rtf").string();
-  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-  for (const std::string& file : {std::string("/dev/zero"), pipe}) {
-    const Outcome outcome =
-        ravenlog::test::RunCommand(dir, "timeout 10 " + std::string(RAVENLOG_RTFDUMP) + " " + file);
+  const std::string pipe = ravenlog::test::MakePipe(dir, "pipe.rtf").string();
+  ASSERT_FALSE(pipe.empty());
+  for (const std::string& file : {ravenlog::test::EndlessDevice().string(), pipe}) {
+    const Outcome outcome = ravenlog::test::RunCommand(
+        dir, ravenlog::test::WithTimeout(10, std::string(RAVENLOG_RTFDUMP) + " " + file));
     EXPECT_NE(outcome.exitCode, 124) << file << ": still reading after 10 seconds";
     EXPECT_EQ(outcome.exitCode, 1) << file;
     EXPECT_EQ(outcome.out, "") << file;

@@ -119,7 +119,8 @@ TEST_F(MainWindowTest, ChpokConvertsTheChosenLogIntoTheView) {
   const rtf::Document& doc = view()->document();
   ASSERT_EQ(doc.paragraphCount(), 2u + kChannelCount);
   const std::string info(ParagraphUtf8(doc, 0));
-  EXPECT_EQ(info, "Файл: " + path + " Строк: 8 ");
+  // The path as the system writes it: with backslashes on Windows.
+  EXPECT_EQ(info, "Файл: " + QDir::toNativeSeparators(QString::fromStdString(path)).toStdString() + " Строк: 8 ");
   EXPECT_EQ(ParagraphUtf8(doc, 1), "");
   for (int i = 0; i < kChannelCount; ++i) {
     SCOPED_TRACE(i);
@@ -201,8 +202,9 @@ TEST_F(MainWindowTest, ALogThatCannotBeShownSaysWhyInTheView) {
   for (int i = 0; i < 20000; ++i) cyrillic += test::Cp1251("{49 Продам кольцо ворона, сорок золота\r\n");
   const auto log = programDir() / "tonight.doc";
   test::WriteFile(log, cyrillic);
-  const auto fifo = programDir() / "pipe.doc";
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const test::TempDir pipes;
+  const auto fifo = test::MakePipe(pipes, "pipe.doc");
+  ASSERT_FALSE(fifo.empty());
   const struct {
     const char* name;
     std::filesystem::path file;

@@ -15,10 +15,15 @@ using testing::TopLevel;
 
 class SplashWindowTest : public testing::WindowTest {
  protected:
-  SplashWindow* start(int intervalMs) {
-    auto* splash = new SplashWindow(context(), intervalMs);
+  // Shown and exposed, or already gone: a short interval may end the splash before the window
+  // system exposes it (at once offscreen, later on Windows), so it is watched through a QPointer
+  // taken before the wait.
+  QPointer<SplashWindow> start(int intervalMs) {
+    QPointer<SplashWindow> splash = new SplashWindow(context(), intervalMs);
     splash->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(splash));
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+      return splash.isNull() || (splash->windowHandle() != nullptr && splash->windowHandle()->isExposed());
+    }));
     return splash;
   }
   // A click routed by the window system to whatever lies at pos.
@@ -74,11 +79,13 @@ TEST_F(SplashWindowTest, TimerGivesWayToTheMainWindowOnce) {
 }
 
 TEST_F(SplashWindowTest, ClickInTheUpperLeftAreaLeavesAtOnceAndTheTimerNeverFires) {
-  constexpr int kIntervalMs = 100;
+  // Long enough that the click comes first even where exposing a window takes a while (Wine).
+  constexpr int kIntervalMs = 1000;
   const QPoint inside[] = {{8, 8}, {90, 60}, {176, 128}};
   for (const QPoint& pos : inside) {
     SCOPED_TRACE(pos.x());
     QPointer<SplashWindow> splash = start(kIntervalMs);
+    ASSERT_FALSE(splash.isNull()) << "the splash ended before it could be clicked";
     clickAt(splash, pos);
     ASSERT_EQ(TopLevel<MainWindow>().size(), 1u);
     EXPECT_TRUE(TopLevel<MainWindow>()[0]->isVisible());

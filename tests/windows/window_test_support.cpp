@@ -7,6 +7,8 @@
 #include <iterator>
 #include <sstream>
 
+#include "ui/widgets/file_paths.h"
+
 namespace ravenlog::testing {
 
 Dialogs CannedDialogs::dialogs() {
@@ -39,9 +41,7 @@ void WindowTest::TearDown() {
 
 QString WindowTest::rememberedFile() const { return dir_.filePath(QStringLiteral("remembered.ini")); }
 
-std::filesystem::path WindowTest::programDir() const {
-  return std::filesystem::path(QFile::encodeName(dir_.path()).toStdString());
-}
+std::filesystem::path WindowTest::programDir() const { return PathFromQString(dir_.path()); }
 
 std::filesystem::path WindowTest::colourFile() const { return programDir() / "color.ini"; }
 

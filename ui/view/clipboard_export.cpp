@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "common/byte_buffer.h"
-#include "common/memory_hint.h"
+#include "common/platform.h"
 #include "rtf/writer.h"
 #include "ui/view/memory_release.h"
 #include "ui/view/view_text.h"

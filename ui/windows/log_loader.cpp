@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "conversion/conversion_run.h"
+#include "ui/widgets/file_paths.h"
 
 namespace ravenlog {
 
@@ -113,29 +114,28 @@ void LogLoader::start(const QString& path, const std::string& shownPathUtf8, con
   // The worker holds no owning reference: the run lives until this object lets it go, and that
   // waits for the thread.
   Run* raw = run.get();
-  run->thread =
-      std::thread([this, raw, weak, options = std::move(options), settings,
-                   file = std::filesystem::path(QFile::encodeName(path).toStdString()), shown = shownPathUtf8] {
-        QueuedProgress progress(raw->maximum, raw->value, raw->valueQueued,
-                                [this, weak](std::function<void()> call) { post(weak, std::move(call)); });
-        progress.showMaximum = [this](float maximum) {
-          maximum_ = static_cast<int>(maximum);
-          emit maximumChanged(maximum_);
-        };
-        progress.showValue = [this](float value) {
-          value_ = static_cast<int>(value);
-          emit valueChanged(value_);
-        };
-        auto result = std::make_shared<LoadedLog>(LoadLog(file, shown, settings, progress, options));
-        if (result->cancelled) return;
-        post(weak, [this, result] {
-          result_ = std::move(*result);
-          running_ = false;
-          // The thread has posted its last call; it ends at once.
-          if (run_ && run_->thread.joinable()) run_->thread.join();
-          emit finished();
-        });
-      });
+  run->thread = std::thread([this, raw, weak, options = std::move(options), settings, file = PathFromQString(path),
+                             shown = shownPathUtf8] {
+    QueuedProgress progress(raw->maximum, raw->value, raw->valueQueued,
+                            [this, weak](std::function<void()> call) { post(weak, std::move(call)); });
+    progress.showMaximum = [this](float maximum) {
+      maximum_ = static_cast<int>(maximum);
+      emit maximumChanged(maximum_);
+    };
+    progress.showValue = [this](float value) {
+      value_ = static_cast<int>(value);
+      emit valueChanged(value_);
+    };
+    auto result = std::make_shared<LoadedLog>(LoadLog(file, shown, settings, progress, options));
+    if (result->cancelled) return;
+    post(weak, [this, result] {
+      result_ = std::move(*result);
+      running_ = false;
+      // The thread has posted its last call; it ends at once.
+      if (run_ && run_->thread.joinable()) run_->thread.join();
+      emit finished();
+    });
+  });
 }
 
 void LogLoader::cancel() {

@@ -8,6 +8,7 @@
 
 #include "common/byte_buffer.h"
 #include "common/file_read.h"
+#include "ui/widgets/file_paths.h"
 
 namespace ravenlog {
 
@@ -68,7 +69,7 @@ void LogWatcher::check() {
   watch();
   poll_.start();  // the poll is for when nothing else looks: counted from this look
   InputFile file;
-  if (file.open(std::filesystem::path(QFile::encodeName(path_).toStdString()))) return;  // gone for now
+  if (file.open(PathFromQString(path_))) return;  // gone for now
   if (!(file.id() == tail_->file()) || file.size() < tail_->offset()) {
     forget();
     emit restartNeeded();

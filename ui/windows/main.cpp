@@ -9,17 +9,12 @@
 
 #include "conversion/channels.h"
 #include "settings/settings_folder.h"
+#include "ui/widgets/file_paths.h"
 #include "ui/windows/dialogs.h"
 #include "ui/windows/remembered_state.h"
 #include "ui/windows/splash_window.h"
 
-namespace {
-
-std::filesystem::path LocalPath(const QString& path) {
-  return std::filesystem::path(QFile::encodeName(path).toStdString());
-}
-
-}  // namespace
+namespace {}  // namespace
 
 // `ravenlog [FILE]`: the program starts with the splash window, which loads the settings and hands
 // over to the main window, showing FILE when one is given.
@@ -39,8 +34,8 @@ int main(int argc, char** argv) {
   }
 
   const ravenlog::SettingsFolder settingsFolder = ravenlog::ChooseSettingsFolder(
-      LocalPath(QCoreApplication::applicationDirPath()),
-      LocalPath(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)));
+      ravenlog::PathFromQString(QCoreApplication::applicationDirPath()),
+      ravenlog::PathFromQString(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)));
   if (settingsFolder.warning) qWarning("%s", settingsFolder.warning->message.c_str());
   ravenlog::RememberedState remembered(ravenlog::RememberedState::DefaultPath());
 

@@ -25,6 +25,7 @@
 #include "ravenlog/version.h"
 #include "settings/options_window.h"
 #include "ui/view/rich_text_view.h"
+#include "ui/widgets/file_paths.h"
 #include "ui/widgets/window_kit.h"
 #include "ui/windows/about_window.h"
 #include "ui/windows/find_bar.h"
