@@ -345,6 +345,9 @@ windows_test() {
   xvfb=$!
   # A running wineserver: otherwise the first test waits for Wine's services to start.
   wineserver -p 2>/dev/null || true
+  # Wine's own services start with the first program and live on: started here, with nothing to
+  # inherit, so that they hold no test's output pipe open (CTest would wait for it to close).
+  DISPLAY=$display /usr/lib/wine/wine64 cmd.exe /c exit </dev/null >/dev/null 2>&1 || true
   local status=0
   (cd "$dir" && DISPLAY=$display ctest --output-on-failure -j "$jobs") || status=$?
   local samples=$win_dir/samples

@@ -18,6 +18,22 @@
 
 namespace ravenlog::test {
 
+std::string Quoted(const std::string& argument) {
+#if defined(_WIN32)
+  return "\"" + argument + "\"";
+#else
+  std::string out = "'";
+  for (const char c : argument) {
+    if (c == '\'') {
+      out += "'\\''";
+    } else {
+      out += c;
+    }
+  }
+  return out + "'";
+#endif
+}
+
 std::string Cp1251(std::string_view utf8) {
   std::string out;
   std::size_t pos = 0;

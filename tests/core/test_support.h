@@ -54,6 +54,10 @@ struct Outcome {
   std::string err;
 };
 
+// One argument quoted for the system's command line: in single quotes for the POSIX shell, in
+// double quotes for Windows (an argument that holds a double quote is not supported).
+std::string Quoted(const std::string& argument);
+
 // Runs a shell command line; its standard error goes through a file in dir.
 Outcome RunCommand(const TempDir& dir, const std::string& commandLine);
 

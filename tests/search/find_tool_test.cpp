@@ -36,10 +36,10 @@ TEST(FindTool, PrintsTheMatchingParagraphsWithTheirNumbers) {
       {"--case --count ЗОЛОТ " + kLog, 1, "0\n"},
       {"--count Файл " + rtf, 0, "1\n"},
       {"--word золот " + kLog, 1, ""},
-      {"--word --regex 'золот\\w*' " + kLog, 0, sale + gold},
-      {"--regex --case 'Вы \\S+ \\d+ з' " + rtf, 0, gold},
+      {"--word --regex " + test::Quoted("золот\\w*") + " " + kLog, 0, sale + gold},
+      {"--regex --case " + test::Quoted("Вы \\S+ \\d+ з") + " " + rtf, 0, gold},
       {"-- --- " + kLog, 1, ""},
-      {"'' " + kLog, 1, ""},
+      {test::Quoted("") + " " + kLog, 1, ""},
   };
   for (const ToolCase& c : cases) {
     const Outcome outcome = RunFind(dir, c.arguments);
@@ -62,7 +62,7 @@ TEST(FindTool, ConvertsALogWithTheGivenSettings) {
 
 TEST(FindTool, TroubleIsExitCodeTwoWithTheReason) {
   test::TempDir dir;
-  const Outcome invalid = RunFind(dir, "--regex '(золото' " + kLog);
+  const Outcome invalid = RunFind(dir, "--regex " + test::Quoted("(золото") + " " + kLog);
   EXPECT_EQ(invalid.exitCode, 2);
   EXPECT_TRUE(invalid.out.empty());
   EXPECT_NE(invalid.err.find("missing )"), std::string::npos) << invalid.err;
@@ -71,11 +71,14 @@ TEST(FindTool, TroubleIsExitCodeTwoWithTheReason) {
   EXPECT_EQ(missing.exitCode, 2);
   EXPECT_NE(missing.err.find("none.doc"), std::string::npos) << missing.err;
 
+#ifndef _WIN32
   const Outcome full = RunFind(dir, "золот " + kLog + " > /dev/full");
   EXPECT_EQ(full.exitCode, 2);
   EXPECT_NE(full.err.find("cannot write"), std::string::npos) << full.err;
+#endif
 
-  for (const char* bad : {"", "x", "--bogus x y", "a b c", "--settings", "x ''"}) {
+  for (const std::string& bad : {std::string(), std::string("x"), std::string("--bogus x y"), std::string("a b c"),
+                                 std::string("--settings"), "x " + test::Quoted("")}) {
     const Outcome usage = RunFind(dir, bad);
     EXPECT_EQ(usage.exitCode, 2) << bad;
     EXPECT_NE(usage.err.find("usage:"), std::string::npos) << bad;

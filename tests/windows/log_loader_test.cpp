@@ -2,6 +2,7 @@
 #include "ui/windows/log_loader.h"
 
 #include <QAction>
+#include <QDir>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
@@ -20,6 +21,7 @@
 #include "tests/rtf/rtf_test_support.h"
 #include "tests/windows/window_test_support.h"
 #include "ui/view/rich_text_view.h"
+#include "ui/widgets/file_paths.h"
 #include "ui/windows/log_watcher.h"
 #include "ui/windows/main_window.h"
 
@@ -56,10 +58,10 @@ class LogLoadingTest : public testing::WindowTest {
 
   RichTextView* view() const { return window_->findChild<RichTextView*>(QStringLiteral("RTF")); }
   QProgressBar* bar() const { return window_->findChild<QProgressBar*>(QStringLiteral("Pro")); }
-  QString logPath() const { return QString::fromStdString(log_.string()); }
+  QString logPath() const { return QStringFromPath(log_); }
 
   void open(const std::filesystem::path& file) {
-    window_->openLog(QString::fromStdString(file.string()));
+    window_->openLog(QStringFromPath(file));
     ASSERT_TRUE(QTest::qWaitFor([this] { return !window_->loading(); }, 20000));
   }
   void write(const std::string& bytes) { test::WriteFile(log_, bytes); }
@@ -73,7 +75,9 @@ class LogLoadingTest : public testing::WindowTest {
     const auto other = programDir() / "whole.doc";
     test::WriteFile(other, bytes);
     NullProgress progress;
-    return rtf::ReadRtf(ConvertLogFile(other, log_.string(), settings_, progress).rtf);
+    // The log named as the window names it: with the system's separators.
+    return rtf::ReadRtf(
+        ConvertLogFile(other, QDir::toNativeSeparators(logPath()).toStdString(), settings_, progress).rtf);
   }
   ::testing::AssertionResult shows(const rtf::Document& expected) const {
     if (rtf::SameContent(view()->document(), expected)) return ::testing::AssertionSuccess();

@@ -258,7 +258,8 @@ TEST_F(MainWindowTest, ResizeLaysTheControlsOutOnTheClientArea) {
 // clear of every other.
 TEST_F(MainWindowTest, AtItsMinimumSizeNoControlIsCutOrCovered) {
   EXPECT_EQ(window_->minimumSize(), QSize(737, 180));
-  const QSize asked[] = {{450, 300}, {737, 180}, {1, 1}, {738, 181}, {736, 2000}, {2000, 179}};
+  // Within the screen: Windows keeps a window no larger than it.
+  const QSize asked[] = {{450, 300}, {737, 180}, {1, 1}, {738, 181}, {736, 900}, {1100, 179}};
   const char* const names[] = {"RTF", "Pro", "cmdOK", "Command3", "Command2", "Command1"};
   for (const QSize& size : asked) {
     SCOPED_TRACE(::testing::PrintToString(std::pair(size.width(), size.height())));
@@ -526,9 +527,8 @@ TEST_F(MainWindowTest, TheRecentListInTheViewsMenu) {
     EXPECT_EQ(action->text(), QDir::toNativeSeparators(opened[static_cast<std::size_t>(expected[i])])) << i;
     EXPECT_EQ(action->isEnabled(), expected[i] != 7) << i;
   }
-  recent->actions()[3]->trigger();  // log9
-  QCoreApplication::processEvents();
-  EXPECT_EQ(window_->currentLog(), opened[9]);
+  recent->actions()[3]->trigger();  // log9, opened once the menu has closed
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window_->currentLog() == opened[9]; }));
 
   // "Обновить" is in the menu, beside the view's own entries.
   bool reload = false;

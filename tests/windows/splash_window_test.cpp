@@ -1,5 +1,6 @@
 #include "ui/windows/splash_window.h"
 
+#include <QDir>
 #include <QPointer>
 #include <QTest>
 #include <QWindow>
@@ -124,7 +125,7 @@ TEST_F(SplashWindowTest, AStartLogGivesWayAsSoonAsItsDocumentIsShown) {
   splash->openAtStart(log);
   QPointer<SplashWindow> alive = splash;
   splash->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(splash));
+  // No wait for the splash to be exposed: it may be gone by then.
   EXPECT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }));
   const std::vector<MainWindow*> main = TopLevel<MainWindow>();
   ASSERT_EQ(main.size(), 1u);
@@ -132,7 +133,8 @@ TEST_F(SplashWindowTest, AStartLogGivesWayAsSoonAsItsDocumentIsShown) {
   EXPECT_EQ(main[0]->currentLog(), log);
   auto* view = main[0]->findChild<RichTextView*>(QStringLiteral("RTF"));
   ASSERT_NE(view, nullptr);
-  EXPECT_EQ(rtf::ParagraphUtf8(view->document(), 0), "Файл: " + log.toStdString() + " Строк: 8 ");
+  EXPECT_EQ(rtf::ParagraphUtf8(view->document(), 0),
+            "Файл: " + QDir::toNativeSeparators(log).toStdString() + " Строк: 8 ");
 }
 
 // A click before the log could start: the main window comes at once and opens the log itself.
