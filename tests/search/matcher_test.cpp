@@ -257,8 +257,11 @@ TEST(Matcher, ThreadsFindWhatOneThreadFinds) {
   }
   const rtf::Document doc = builder.finish();
   ASSERT_GT(doc.textBytes(), 16u << 20);  // three workers or more where the cores allow
-  for (const FindOptions options : {kPlain, kRegex}) {
-    const Matcher matcher = Compile(options.regex ? "зол[о]то" : "золото", options);
+  // The expressions: one whose required text nearly always means a match, and one whose does not.
+  const std::pair<const char*, FindOptions> searches[] = {
+      {"золото", kPlain}, {"зол[о]то", kRegex}, {"торговец.*золото", kRegex}};
+  for (const auto& [pattern, options] : searches) {
+    const Matcher matcher = Compile(pattern, options);
     std::vector<Match> parallel, alone;
     EXPECT_EQ(matcher.findAll(doc, parallel), SearchEnd::complete);
     EXPECT_EQ(matcher.findAll(doc, alone, {.parallel = false}), SearchEnd::complete);
