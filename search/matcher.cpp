@@ -726,16 +726,16 @@ void SearchPiece(const detail::Engine& engine, const rtf::Document& document, Ra
   };
   // One paragraph; false when the limit is reached.
   auto search = [&](std::size_t p) {
-    bool mayMatch = true;
+    bool checkRequired = true;
     if (plan != nullptr && document.paragraphEncoding(p) == rtf::TextEncoding::SingleByte) {
       const std::string_view bytes = document.paragraphBytes(p);
       if (!plan->finder.possible()) return true;
       if (!plan->prefilterOnly) return searchStored(p, bytes);
       if (plan->finder.find(bytes, 0) == std::string_view::npos) return true;
-      mayMatch = false;  // the prefilter has passed it: decoded for the expression
+      checkRequired = false;  // it holds the required text: decoded for the expression
     }
     const std::string_view text = SearchedText(document, p, scratch.decoded);
-    if (text.empty() || (mayMatch && !engine.mayMatch(text, scratch))) return true;
+    if (text.empty() || (checkRequired && !engine.mayMatch(text, scratch))) return true;
     if (countOnly) {
       bool found = false;
       ScanParagraph(engine, text, scratch, [&](std::size_t, std::size_t) {
