@@ -1,6 +1,7 @@
 #include "search/matcher.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -12,6 +13,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "common/codepage.h"
 #include "common/parallel.h"
 #include "common/utf8.h"
 #include "search/regex_pattern.h"
@@ -41,9 +43,133 @@ class JudgeRef {
   Verdict (*call_)(void*, std::size_t, std::size_t);
 };
 
+// What a single-byte code page's bytes are to a search: the character, its folding and whether it
+// is a word character. Built once for every page, a few thousand lookups.
+struct PageTables {
+  std::array<char32_t, 256> decoded{};
+  std::array<char32_t, 256> folded{};
+  std::array<bool, 256> word{};
+};
+
+const PageTables& TablesOf(CodePage page) {
+  static const std::array<PageTables, kCodePageCount> all = [] {
+    std::array<PageTables, kCodePageCount> tables{};
+    for (std::size_t i = 0; i < kCodePageCount; ++i) {
+      for (int b = 0; b < 256; ++b) {
+        const char32_t c = DecodeByte(static_cast<CodePage>(i), static_cast<unsigned char>(b));
+        tables[i].decoded[b] = c;
+        tables[i].folded[b] = SearchFold(c);
+        tables[i].word[b] = IsWordChar(c);
+      }
+    }
+    return tables;
+  }();
+  return all[static_cast<std::size_t>(page)];
+}
+
+// How common a character is in a log, roughly: spaces most, the commonest letters next. A
+// single-byte search looks for its pattern's least common byte.
+int CharRank(char32_t c) {
+  if (c == ' ') return 9;
+  if (std::u32string_view(U"оеаинтсрвлк").find(c) != std::u32string_view::npos) return 6;
+  if (c < 0x80 && std::string_view("etaoinsrhl").find(static_cast<char>(c)) != std::string_view::npos) return 5;
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return 4;
+  if (c < 0x80) return 3;
+  return 2;
+}
+
+const unsigned char* FindAnyOf(const unsigned char* p, const unsigned char* end, const unsigned char (&bytes)[4]);
+
+// Finds characters in the stored bytes of a single-byte paragraph: the bytes whose entry in a
+// page's table (folded or decoded) is the pattern's character, position by position. Looks for
+// one position's bytes (at most four), then compares the rest through the table.
+class SingleByteFinder {
+ public:
+  SingleByteFinder(std::vector<char32_t> chars, const std::array<char32_t, 256>& table)
+      : table_(&table), chars_(std::move(chars)) {
+    int bestCost = std::numeric_limits<int>::max();
+    for (std::size_t i = 0; i < chars_.size(); ++i) {
+      std::vector<unsigned char> forms;
+      int cost = 0;
+      for (int b = 0; b < 256; ++b) {
+        if (table[b] != chars_[i]) continue;
+        forms.push_back(static_cast<unsigned char>(b));
+        cost += CharRank(table[b]);
+      }
+      // A character the page lacks: no single-byte paragraph of that page holds a match.
+      if (forms.empty()) {
+        possible_ = false;
+        return;
+      }
+      if (forms.size() <= 4 && cost < bestCost) {
+        bestCost = cost;
+        anchorAt_ = i;
+        anchorCount_ = forms.size();
+        for (std::size_t k = 0; k < 4; ++k) bytes_[k] = forms[k % forms.size()];
+      }
+    }
+    if (anchorCount_ == 0) {  // every character has more than four forms: look at the first
+      anchorAt_ = 0;
+      for (int b = 0; b < 256; ++b) anyAnchor_[b] = table[b] == chars_[0];
+    }
+  }
+
+  bool possible() const { return possible_ && !chars_.empty(); }
+  std::size_t size() const { return chars_.size(); }
+
+  // The first place at or after from where the characters start, or npos.
+  std::size_t find(std::string_view text, std::size_t from) const {
+    const std::size_t n = chars_.size();
+    if (text.size() < n || from > text.size() - n) return std::string_view::npos;
+    const auto* const base = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char* p = base + from + anchorAt_;
+    const unsigned char* const stop = base + (text.size() - n) + anchorAt_ + 1;  // past the anchor's last place
+    for (;; ++p) {
+      if (anchorCount_ == 1) {
+        p = static_cast<const unsigned char*>(std::memchr(p, bytes_[0], static_cast<std::size_t>(stop - p)));
+        if (p == nullptr) return std::string_view::npos;
+      } else if (anchorCount_ > 1) {
+        p = FindAnyOf(p, stop, bytes_);
+      } else {
+        while (p < stop && !anyAnchor_[*p]) ++p;
+      }
+      if (p >= stop) return std::string_view::npos;
+      const unsigned char* const start = p - anchorAt_;
+      std::size_t k = 0;
+      while (k < n && (*table_)[start[k]] == chars_[k]) ++k;
+      if (k == n) return static_cast<std::size_t>(start - base);
+    }
+  }
+
+ private:
+  const std::array<char32_t, 256>* table_;
+  std::vector<char32_t> chars_;
+  bool possible_ = true;
+  std::size_t anchorAt_ = 0;
+  std::size_t anchorCount_ = 0;  // 0: anyAnchor_ says which bytes
+  unsigned char bytes_[4] = {};
+  std::array<bool, 256> anyAnchor_{};
+};
+
+// How a search reads the single-byte paragraphs of one document: the finder of its pattern, or
+// of a regular expression's required text (which only rules paragraphs out), in that document's
+// code page.
+struct SingleBytePlan {
+  const PageTables* tables;
+  SingleByteFinder finder;
+  bool prefilterOnly;
+};
+
+std::vector<char32_t> CharsOf(std::string_view utf8) {
+  std::vector<char32_t> chars;
+  for (std::size_t i = 0; i < utf8.size();) chars.push_back(NextUtf8(utf8, i));
+  return chars;
+}
+
 // One worker's memory, reused from paragraph to paragraph.
 struct Scratch {
-  std::unique_ptr<re2::RE2> regex;  // a worker's own copy: RE2 serialises its cache between threads
+  const SingleBytePlan* plan = nullptr;  // the search's, for its document's code page
+  std::unique_ptr<re2::RE2> regex;       // a worker's own copy: RE2 serialises its cache between threads
   std::unique_ptr<re2::RE2> batchRegex;
   std::string batch;                       // paragraphs joined by "\n"
   std::vector<std::uint32_t> batchStarts;  // where each begins in batch
@@ -246,6 +372,9 @@ class Engine {
                                       std::vector<std::uint32_t>&) const {
     return first;
   }
+  // How to search the single-byte paragraphs of a document in the given code page in their stored
+  // bytes; null to search them decoded.
+  virtual std::unique_ptr<SingleBytePlan> singleBytePlan(CodePage) const { return nullptr; }
 
  private:
   std::string pattern_;
@@ -268,8 +397,14 @@ class NothingEngine final : public detail::Engine {
 class PlainEngine final : public detail::Engine {
  public:
   PlainEngine(std::string pattern, FindOptions options, const std::string& needle)
-      : Engine(std::move(pattern), options), finder_(needle) {
+      : Engine(std::move(pattern), options), finder_(needle), chars_(CharsOf(needle)) {
     if (!options.matchCase) folding_ = foldFinder_.make(needle);
+  }
+
+  std::unique_ptr<SingleBytePlan> singleBytePlan(CodePage page) const override {
+    const PageTables& tables = TablesOf(page);
+    return std::make_unique<SingleBytePlan>(SingleBytePlan{
+        &tables, SingleByteFinder(chars_, options().matchCase ? tables.decoded : tables.folded), false});
   }
 
   void scan(std::string_view text, Scratch&, JudgeRef judge) const override {
@@ -310,6 +445,7 @@ class PlainEngine final : public detail::Engine {
   BytesFinder finder_;
   FoldFinder foldFinder_;
   bool folding_ = false;
+  std::vector<char32_t> chars_;  // the needle's characters
 };
 
 RE2::Options RegexOptions(const FindOptions& options) {
@@ -382,11 +518,20 @@ class RegexEngine final : public detail::Engine {
     const std::string required = RequiredText(rewritten_, regex_->options());
     if (!required.empty() && required.find_first_of("\r\n") == std::string::npos) {
       hasRequired_ = required_.make(required);
+      if (hasRequired_) requiredChars_ = CharsOf(required);
     }
     if (!hasRequired_ && BatchSafe(this->pattern())) {
       batch_ = std::make_unique<re2::RE2>("(?m)" + rewritten_, regex_->options());
       if (!batch_->ok()) batch_.reset();
     }
+  }
+
+  // The required text is looked for in the stored bytes; a paragraph that has it is decoded.
+  std::unique_ptr<SingleBytePlan> singleBytePlan(CodePage page) const override {
+    if (!hasRequired_) return nullptr;
+    const PageTables& tables = TablesOf(page);
+    return std::make_unique<SingleBytePlan>(
+        SingleBytePlan{&tables, SingleByteFinder(requiredChars_, tables.folded), true});
   }
 
   void prepareWorker(Scratch& scratch) const override {
@@ -408,13 +553,16 @@ class RegexEngine final : public detail::Engine {
     starts.clear();
     std::size_t p = first;
     for (; p < end && batch.size() < kBatchBytes; ++p) {
-      const std::string_view text = SearchedText(document, p, scratch.decoded);
-      if (text.size() > kBatchBytes) {
+      if (document.paragraphSize(p) > kBatchBytes) {
         if (p == first) out.push_back(static_cast<std::uint32_t>(p++));  // searched alone
         break;
       }
       starts.push_back(static_cast<std::uint32_t>(batch.size()));
-      batch += text;
+      if (document.paragraphEncoding(p) == rtf::TextEncoding::Utf8) {
+        batch += document.paragraphBytes(p);
+      } else {
+        rtf::AppendParagraphUtf8(document, p, 0, SIZE_MAX, batch);
+      }
       batch += '\n';
     }
     const re2::StringPiece input(batch.data(), batch.size());
@@ -465,6 +613,7 @@ class RegexEngine final : public detail::Engine {
   std::unique_ptr<re2::RE2> regex_;
   std::unique_ptr<re2::RE2> batch_;  // null when the expression is not BatchSafe
   FoldFinder required_;
+  std::vector<char32_t> requiredChars_;
   bool hasRequired_ = false;
 };
 
@@ -478,6 +627,25 @@ void ScanParagraph(const detail::Engine& engine, std::string_view text, Scratch&
     return sink(begin, end) ? Verdict::take : Verdict::stop;
   };
   engine.scan(text, scratch, JudgeRef(judge));
+}
+
+// Scans a single-byte paragraph's stored bytes for a plan that is no prefilter, as ScanParagraph
+// does the UTF-8 text; sink(begin, end) gets stored offsets.
+template <typename Sink>
+void ScanSingleByte(const SingleBytePlan& plan, bool wholeWord, std::string_view bytes, Sink&& sink) {
+  const std::array<bool, 256>& word = plan.tables->word;
+  const auto isWord = [&](std::size_t at) { return word[static_cast<unsigned char>(bytes[at])]; };
+  const std::size_t n = plan.finder.size();
+  for (std::size_t pos = 0;;) {
+    const std::size_t at = plan.finder.find(bytes, pos);
+    if (at == std::string_view::npos) return;
+    if (wholeWord && ((at > 0 && isWord(at - 1)) || (at + n < bytes.size() && isWord(at + n)))) {
+      pos = at + 1;
+      continue;
+    }
+    if (!sink(at, at + n)) return;
+    pos = at + n;
+  }
 }
 
 // Paragraphs between cancel checks: a few microseconds of work.
@@ -541,10 +709,33 @@ struct PieceResult {
 
 void SearchPiece(const detail::Engine& engine, const rtf::Document& document, Range range, bool countOnly,
                  std::size_t limit, const std::atomic<bool>* cancel, Scratch& scratch, PieceResult& out) {
+  const SingleBytePlan* const plan = scratch.plan;
+  // A single-byte paragraph searched in its stored bytes, which are its offsets too.
+  auto searchStored = [&](std::size_t p, std::string_view bytes) {
+    const auto paragraph = static_cast<std::uint32_t>(p);
+    bool found = false;
+    ScanSingleByte(*plan, engine.options().wholeWord, bytes, [&](std::size_t begin, std::size_t end) {
+      found = true;
+      if (countOnly) return false;
+      out.matches.push_back(Match{paragraph, static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(end)});
+      return out.matches.size() < limit;
+    });
+    out.paragraphs += found ? 1 : 0;
+    out.full = out.matches.size() >= limit;
+    return !out.full;
+  };
   // One paragraph; false when the limit is reached.
   auto search = [&](std::size_t p) {
+    bool checkRequired = true;
+    if (plan != nullptr && document.paragraphEncoding(p) == rtf::TextEncoding::SingleByte) {
+      const std::string_view bytes = document.paragraphBytes(p);
+      if (!plan->finder.possible()) return true;
+      if (!plan->prefilterOnly) return searchStored(p, bytes);
+      if (plan->finder.find(bytes, 0) == std::string_view::npos) return true;
+      checkRequired = false;  // it holds the required text: decoded for the expression
+    }
     const std::string_view text = SearchedText(document, p, scratch.decoded);
-    if (text.empty() || !engine.mayMatch(text, scratch)) return true;
+    if (text.empty() || (checkRequired && !engine.mayMatch(text, scratch))) return true;
     if (countOnly) {
       bool found = false;
       ScanParagraph(engine, text, scratch, [&](std::size_t, std::size_t) {
@@ -596,10 +787,12 @@ std::vector<PieceResult> SearchRange(const detail::Engine& engine, const rtf::Do
                      : 1;
   const std::vector<Range> pieces = Cut(document, range, std::max<std::size_t>(workers, 1));
   std::vector<PieceResult> results(pieces.size());
+  const std::unique_ptr<const SingleBytePlan> plan = engine.singleBytePlan(document.codePage());
   std::atomic<bool> outOfMemory{false};
   ParallelFor(pieces.size(), [&](std::size_t i) {
     try {
       Scratch scratch;
+      scratch.plan = plan.get();
       if (i > 0) engine.prepareWorker(scratch);
       SearchPiece(engine, document, pieces[i], countOnly, limit, scope.cancel, scratch, results[i]);
     } catch (const std::bad_alloc&) {

@@ -2,8 +2,11 @@
 // crash, its matches must lie inside their paragraphs on character boundaries, in order and
 // apart, and every way of asking (all matches, one paragraph, the count) must agree. A plain
 // pattern must find what the same pattern quoted as an expression finds.
-// Input: one byte of options (bit 0 case, 1 whole words, 2 expression), the pattern, a NUL, then
-// the text; "\n" separates paragraphs and every 5th byte of a paragraph starts a new style run.
+// The document keeps its paragraphs single-byte where the chosen code page has their characters:
+// its matches must be those of the same text kept in UTF-8, in stored offsets.
+// Input: one byte of options (bit 0 case, 1 whole words, 2 expression; bits 3 and 4 the code page
+// of the single-byte paragraphs), the pattern, a NUL, then the text; "\n" separates paragraphs
+// and a new style run starts every 5 bytes or so of a paragraph.
 #include <cstddef>
 #include <cstdint>
 #include <re2/re2.h>
@@ -29,6 +32,29 @@ std::string Valid(std::string_view bytes) {
 
 bool OnBoundary(std::string_view text, std::size_t at) {
   return at == text.size() || (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80;
+}
+
+rtf::Document MakeDocument(std::string_view text, CodePage page) {
+  rtf::DocumentBuilder builder;
+  builder.setCodePage(page);
+  rtf::CharStyle bold;
+  bold.bold = true;
+  const rtf::StyleId styles[2] = {0, builder.intern(bold)};
+  std::size_t from = 0;
+  while (from <= text.size()) {
+    const std::size_t end = std::min(text.find('\n', from), text.size());
+    const std::string paragraph = Valid(text.substr(from, end - from));
+    std::size_t style = 0;
+    // Runs are cut at character starts, as the builder is given whole characters.
+    for (std::size_t at = 0, cut = 0; at < paragraph.size(); at = cut) {
+      cut = at + 5;
+      while (cut < paragraph.size() && !OnBoundary(paragraph, cut)) ++cut;
+      builder.append(std::string_view(paragraph).substr(at, cut - at), styles[style ^= 1]);
+    }
+    builder.endParagraph();
+    from = end + 1;
+  }
+  return builder.finish();
 }
 
 std::vector<search::Match> All(const search::Matcher& matcher, const rtf::Document& doc) {
@@ -60,21 +86,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view pattern = rest.substr(0, nul);
   const std::string_view text = nul == std::string_view::npos ? std::string_view() : rest.substr(nul + 1);
 
-  rtf::DocumentBuilder builder;
-  rtf::CharStyle bold;
-  bold.bold = true;
-  const rtf::StyleId styles[2] = {0, builder.intern(bold)};
-  std::size_t from = 0;
-  while (from <= text.size()) {
-    const std::size_t end = std::min(text.find('\n', from), text.size());
-    const std::string paragraph = Valid(text.substr(from, end - from));
-    std::size_t style = 0;
-    for (std::size_t at = 0; at < paragraph.size(); at += 5)
-      builder.append(paragraph.substr(at, 5), styles[style ^= 1]);
-    builder.endParagraph();
-    from = end + 1;
-  }
-  const rtf::Document doc = builder.finish();
+  const CodePage pages[4] = {CodePage::Cp1251, CodePage::Cp1252, CodePage::Cp1250, CodePage::Cp1253};
+  const rtf::Document doc = MakeDocument(text, pages[(data[0] >> 3) & 3]);
+  // A two-byte code page keeps every paragraph in UTF-8.
+  const rtf::Document utf8Doc = MakeDocument(text, CodePage::Cp932);
 
   const search::CompileResult compiled = search::CompileMatcher(pattern, options);
   if (!compiled.matcher) {
@@ -83,12 +98,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const search::Matcher& matcher = *compiled.matcher;
   const std::vector<search::Match> all = All(matcher, doc);
+  const std::vector<search::Match> inUtf8 = All(matcher, utf8Doc);
+  if (inUtf8.size() != all.size()) __builtin_trap();
   std::size_t paragraphs = 0;
   std::string scratch;
   for (std::size_t i = 0; i < all.size(); ++i) {
     if (all[i].paragraph >= doc.paragraphCount()) __builtin_trap();
     const std::string_view p = search::SearchedText(doc, all[i].paragraph, scratch);
     const search::Match m = InSearchedText(doc, p, all[i]);
+    if (m != inUtf8[i]) __builtin_trap();
     if (m.begin >= m.end || m.end > p.size() || !OnBoundary(p, m.begin) || !OnBoundary(p, m.end)) __builtin_trap();
     if (options.wholeWord && !search::AtWordEdges(p, m.begin, m.end)) __builtin_trap();
     if (options.matchCase && !options.regex && p.substr(m.begin, m.end - m.begin) != Valid(pattern))

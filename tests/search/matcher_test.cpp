@@ -39,24 +39,43 @@ std::string Marked(std::string_view text, const std::vector<Match>& matches) {
   return out.append(text.substr(at));
 }
 
+// A UTF-8 offset of text as a stored offset of a paragraph of that text: for a single-byte
+// paragraph the characters before it.
+std::uint32_t Stored(const rtf::Document& doc, std::size_t p, std::string_view text, std::uint32_t offset) {
+  if (doc.paragraphEncoding(p) == rtf::TextEncoding::Utf8) return offset;
+  std::uint32_t chars = 0;
+  for (std::size_t i = 0; i < offset; ++i) chars += (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
+  return chars;
+}
+
 // The matches of one text, as findInText gives them; a document of that text twice must give the
-// same in both paragraphs.
+// same in both paragraphs, whichever code page it keeps its single-byte paragraphs in (1252 keeps
+// Latin text single-byte and Cyrillic UTF-8, 1251 the other way round; 932 keeps all UTF-8).
 std::string Find(std::string_view pattern, FindOptions options, std::string_view text) {
   const Matcher matcher = Compile(pattern, options);
   std::vector<Match> matches;
   matcher.findInText(text, 0, matches);
-  rtf::DocumentBuilder builder;
-  std::vector<Match> twice = matches;
-  for (int p = 0; p < 2; ++p) {
-    builder.append(text, 0);
-    builder.endParagraph();
-    if (p == 1) {
-      for (const Match& m : matches) twice.push_back({1, m.begin, m.end});
+  for (const CodePage page :
+       {CodePage::Cp1252, CodePage::Cp1251, CodePage::Cp1250, CodePage::Cp1253, CodePage::Cp932}) {
+    rtf::DocumentBuilder builder;
+    builder.setCodePage(page);
+    for (int p = 0; p < 2; ++p) {
+      builder.append(text, 0);
+      builder.endParagraph();
     }
+    const rtf::Document doc = builder.finish();
+    std::vector<Match> expected;
+    for (std::uint32_t p = 0; p < 2; ++p) {
+      for (const Match& m : matches)
+        expected.push_back({p, Stored(doc, p, text, m.begin), Stored(doc, p, text, m.end)});
+    }
+    std::vector<Match> inDocument;
+    matcher.findAll(doc, inDocument);
+    const bool singleByte = doc.paragraphEncoding(0) == rtf::TextEncoding::SingleByte;
+    EXPECT_EQ(inDocument, expected) << pattern << " in " << text << ", code page " << static_cast<int>(page)
+                                    << (singleByte ? " single-byte" : " UTF-8");
+    EXPECT_EQ(matcher.countParagraphs(doc).paragraphs, matches.empty() ? 0u : 2u) << pattern << " in " << text;
   }
-  std::vector<Match> inDocument;
-  matcher.findAll(builder.finish(), inDocument);
-  EXPECT_EQ(inDocument, twice) << pattern << " in " << text;
   return Marked(text, matches);
 }
 
@@ -98,6 +117,14 @@ TEST(Matcher, Cases) {
       {"", kPlain, "anything", "anything"},
       {"", kRegex, "anything", "anything"},
       {"x", kPlain, "", ""},
+      // letters of other single-byte pages; a character a page lacks is found in UTF-8 paragraphs
+      {"ärger", kPlain, "ÄRGER, Ärger ärgern", "[ÄRGER], [Ärger] [ärger]n"},
+      {"łódź", kWord, "ŁÓDŹ łódźka Łódź", "[ŁÓDŹ] łódźka [Łódź]"},
+      {"σας", kPlain, "ΣΑΣ σας", "[ΣΑΣ] [σας]"},
+      {"ß", kCase, "Straße STRASSE", "Stra[ß]e STRASSE"},
+      {"∞", kPlain, "a ∞ b", "a [∞] b"},
+      {"з∞", kWord, "з∞ з∞з", "[з∞] з∞з"},
+      {"∞\\d", kRegex, "∞1 x", "[∞1] x"},
       // regular expressions: "\w" is a word character of any script
       {"[Зз]олот\\w*", kRegex, "Золото, золотые монеты", "[Золото], [золотые] монеты"},
       {"з.лото", kRegex, "ЗОЛОТО", "[ЗОЛОТО]"},
@@ -211,6 +238,10 @@ TEST(Matcher, MatchesCountStoredOffsetsInEitherStorage) {
     Compile(options.regex ? "з[о]лото" : "золото", options).findAll(doc, matches);
     const std::vector<Match> expected{{0, 0, 6}, {0, 7, 13}, {1, 4, 16}};
     EXPECT_EQ(matches, expected);
+    // A character that 1251 lacks rules out the single-byte paragraph, and only that one.
+    matches.clear();
+    Compile(options.regex ? "[∞]" : "∞", options).findAll(doc, matches);
+    EXPECT_EQ(matches, (std::vector<Match>{{1, 0, 3}})) << options.regex;
   }
 }
 
@@ -226,8 +257,11 @@ TEST(Matcher, ThreadsFindWhatOneThreadFinds) {
   }
   const rtf::Document doc = builder.finish();
   ASSERT_GT(doc.textBytes(), 16u << 20);  // three workers or more where the cores allow
-  for (const FindOptions options : {kPlain, kRegex}) {
-    const Matcher matcher = Compile(options.regex ? "зол[о]то" : "золото", options);
+  // The expressions: one whose required text nearly always means a match, and one whose does not.
+  const std::pair<const char*, FindOptions> searches[] = {
+      {"золото", kPlain}, {"зол[о]то", kRegex}, {"торговец.*золото", kRegex}};
+  for (const auto& [pattern, options] : searches) {
+    const Matcher matcher = Compile(pattern, options);
     std::vector<Match> parallel, alone;
     EXPECT_EQ(matcher.findAll(doc, parallel), SearchEnd::complete);
     EXPECT_EQ(matcher.findAll(doc, alone, {.parallel = false}), SearchEnd::complete);
