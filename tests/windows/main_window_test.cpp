@@ -528,7 +528,7 @@ TEST_F(MainWindowTest, TheRecentListInTheViewsMenu) {
     EXPECT_EQ(action->isEnabled(), expected[i] != 7) << i;
   }
   recent->actions()[3]->trigger();  // log9, opened once the menu has closed
-  EXPECT_TRUE(QTest::qWaitFor([&] { return window_->currentLog() == opened[9]; }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo(window_->currentLog()) == QFileInfo(opened[9]); }));
 
   // "Обновить" is in the menu, beside the view's own entries.
   bool reload = false;
