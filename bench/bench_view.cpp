@@ -34,8 +34,10 @@
 #include "rtf/reader.h"
 #include "rtf/writer.h"
 #include "ui/view/clipboard_export.h"
+#include "ui/view/layout_cache.h"
 #include "ui/view/memory_release.h"
 #include "ui/view/rich_text_view.h"
+#include "ui/view/style_formats.h"
 #include "ui/view/view_text.h"
 
 namespace {
@@ -437,6 +439,17 @@ int main(int argc, char** argv) {
     const double idleEndMs = timed([&] { Key(&widget, Qt::Key_End, Qt::ControlModifier); });
     std::printf("(e) another width, the event loop idle for %.1f s first, Ctrl+End + paint: %.2f ms\n",
                 idleMs / 1000.0, idleEndMs);
+    // What the idle work does after a far jump before the exact layout replaces the guessed one.
+    view::StyleTable styles;
+    styles.rebuild(widget.document(), widget.font(), widget.palette().color(QPalette::Text));
+    view::LayoutCache cache(widget.document(), styles);
+    cache.setWidth(port->width() - 2 * RichTextView::kTextMargin);
+    t.restart();
+    while (cache.findStarts(8)) {
+    }
+    std::printf(
+        "(e) the idle work finding every piece's start at one width, until the exact layout settles: %.1f s\n",
+        Ms(t) / 1000.0);
   }
   std::printf("peak RSS of this process: %ld MB\n", PeakRssKb() / 1024);
 

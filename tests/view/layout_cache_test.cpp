@@ -8,6 +8,7 @@
 #include <QPoint>
 #include <QTextLayout>
 #include <QTextOption>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -393,6 +394,67 @@ TEST_F(LayoutCacheTest, PiecesNotReachedCountAtAnEstimateUntilFound) {
   // Laid out from its start, the last pieces end where the paragraph does.
   const std::size_t lastPiece = cache.count() - 2;
   EXPECT_EQ(cache.segmentAt(lastPiece).end, document.paragraphSize(1));
+}
+
+TEST_F(LayoutCacheTest, AFarJumpIntoALongParagraphShowsAGuessUntilTheStartsAreFound) {
+  std::string text;
+  for (int i = 0; text.size() < 40 * SegmentMap::kMaxBytes; ++i) text += "word" + std::to_string(i % 997) + ' ';
+  Load({"first", text, "last"});
+  const std::size_t lastPiece = cache.count() - 2;
+  ASSERT_GT(lastPiece, 2 * LayoutCache::kPiecesPerJump);
+
+  struct Jump {
+    const char* name;
+    std::function<std::size_t()> go;  // the piece shown at the top
+  };
+  const std::vector<Jump> jumps = {
+      {"to the end", [&] { return cache.endTop(10 * line).segment; }},
+      {"to the middle", [&] { return cache.layoutOf(lastPiece / 2), lastPiece / 2; }},
+  };
+  for (const Jump& jump : jumps) {
+    SCOPED_TRACE(jump.name);
+    cache.reset();
+    cache.setWidth(kWidth);
+    const std::size_t made = cache.layoutsMade();
+    const std::size_t shown = jump.go();
+    EXPECT_LE(cache.layoutsMade() - made, LayoutCache::kPiecesPerJump) << "laid out from the paragraph's start";
+    EXPECT_TRUE(cache.layoutOf(shown).provisional);
+    // What shows follows on without a gap or a repeat, to the paragraph's end.
+    const std::size_t until = std::min(lastPiece, shown + 3);
+    for (std::size_t s = shown; s < until; ++s)
+      EXPECT_EQ(cache.layoutOf(s).segment.end, cache.layoutOf(s + 1).segment.begin);
+    if (until == lastPiece) {
+      const SegmentLayout& end = cache.layoutOf(lastPiece);
+      EXPECT_EQ(end.segment.end, text.size());
+      EXPECT_TRUE(end.decoded.text.endsWith(QString::fromStdString(text.substr(text.size() - 20))));
+    }
+
+    // And every place there maps to the piece that shows it.
+    for (std::size_t offset = cache.layoutOf(shown).segment.begin; offset < cache.layoutOf(until).segment.end;
+         offset += 3) {
+      const SegmentLayout& l = cache.layoutOf(cache.segmentOf({1, offset}));
+      EXPECT_TRUE(l.segment.begin <= offset && offset < l.segment.end) << offset;
+    }
+
+    const std::uint64_t replaced = cache.guessesReplaced();
+    while (cache.findStarts(0)) {
+    }
+    EXPECT_GT(cache.guessesReplaced(), replaced);
+    // Found, the starts lay every piece out as the whole paragraph wraps.
+    std::vector<Line> lines;
+    long long top = 0;
+    for (std::size_t s = 1; s <= lastPiece; ++s) {
+      const SegmentLayout& l = cache.layoutOf(s);
+      EXPECT_FALSE(l.provisional) << s;
+      for (int i = 0; i < l.lines; ++i) {
+        const QTextLine line = l.lineAt(i);
+        lines.emplace_back(l.posOf(line.textStart()).offset, l.posOf(line.textStart() + line.textLength()).offset,
+                           top + In64ths(line.y()));
+      }
+      top += 64LL * l.height;
+    }
+    EXPECT_EQ(lines, WholeLines(document, styles, 1, kWidth));
+  }
 }
 
 TEST_F(LayoutCacheTest, WordAt) {

@@ -459,6 +459,56 @@ TEST_F(RichTextViewTest, SelectingAndCopyingAcrossThePiecesOfALongParagraph) {
   EXPECT_EQ(view.selectionEnd(), (rtf::TextPos{0, starts[static_cast<std::size_t>(holding)]}));
 }
 
+TEST_F(RichTextViewTest, AFarJumpKeepsItsTextAtTheTopWhenTheExactLayoutReplacesTheGuess) {
+  std::string text;
+  // Words of many lengths: lines of many lengths, so that lines laid out from a guessed start
+  // drift from the real ones.
+  for (int i = 0; text.size() < 40 * view::SegmentMap::kMaxBytes; ++i)
+    text += std::string(1 + i * 7 % 23, 'w') + ' ';
+  rtf::DocumentBuilder builder;
+  builder.append(text, 0);
+  builder.endParagraph();
+  builder.append("after", 0);
+  view.setDocument(builder.finish());
+  QWidget* port = view.viewport();
+  // The start of the line at the top edge.
+  const auto topLine = [&] {
+    SendMouse(port, QEvent::MouseButtonPress, {1, 0});
+    SendMouse(port, QEvent::MouseButtonRelease, {1, 0});
+    return view.selectionStart();
+  };
+
+  QTest::keyClick(&view, Qt::Key_End);
+  port->grab();
+  EXPECT_EQ(view.lastVisibleParagraph(), 1u);
+  for (int i = 0; i < 3; ++i) QTest::keyClick(&view, Qt::Key_PageUp);
+  port->grab();
+  const rtf::TextPos guessed = topLine();
+  ASSERT_EQ(guessed.paragraph, 0u);
+  ASSERT_LT(text.size() - guessed.offset, 3 * view::SegmentMap::kMaxBytes);
+
+  // The idle work finds every start, a piece at least per turn of the event loop.
+  for (int i = 0; i < 1000; ++i) QCoreApplication::processEvents();
+  port->grab();
+
+  // Now the top line is one of the whole paragraph's, the one that holds the text shown first.
+  const view::DecodedText decoded = view::DecodeUtf8(text);
+  QTextLayout whole(decoded.text, view.fontForStyle(0));
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  whole.setTextOption(option);
+  std::vector<std::size_t> starts;
+  whole.beginLayout();
+  for (QTextLine line = whole.createLine(); line.isValid(); line = whole.createLine()) {
+    line.setLineWidth(port->width() - 2 * RichTextView::kTextMargin);
+    starts.push_back(decoded.byteOf[static_cast<std::size_t>(line.textStart())]);
+  }
+  whole.endLayout();
+  const std::size_t holding = starts[static_cast<std::size_t>(
+      std::upper_bound(starts.begin(), starts.end(), guessed.offset) - starts.begin() - 1)];
+  EXPECT_EQ(topLine(), (rtf::TextPos{0, holding}));
+}
+
 TEST_F(RichTextViewTest, DraggingPastTheEdgeScrolls) {
   view.setDocument(Lines(300));
   QWidget* port = view.viewport();

@@ -85,6 +85,7 @@ void LayoutCache::replaced(std::size_t from, std::size_t to, std::size_t count) 
     fractions_.resize(keptCuts);
     fractions_.resize(segments_.cutCount(), 0);
     firstUnknown_ = std::min(firstUnknown_, keptCuts);
+    std::erase_if(guesses_, [keptCuts](const auto& entry) { return entry.first >= keptCuts; });
     std::erase_if(pixelsPerByte_, [from](const auto& entry) { return entry.first >= from; });
     std::erase_if(layouts_, [first](const auto& entry) { return entry.first >= first; });
   }
@@ -98,6 +99,7 @@ void LayoutCache::clear() {
   begins_.assign(segments_.cutCount(), kUnknown);
   fractions_.assign(segments_.cutCount(), 0);
   firstUnknown_ = 0;
+  guesses_.clear();
   pixelsPerByte_.clear();
 }
 
@@ -117,22 +119,46 @@ bool LayoutCache::beginKnown(std::size_t index) const {
 }
 
 std::size_t LayoutCache::beginOf(std::size_t index, bool keep) {
-  if (segments_.at(index).begin == 0) return 0;
+  const Segment nominal = segments_.at(index);
+  if (nominal.begin == 0) return 0;
   const std::size_t cut = segments_.cutBefore(index);
-  if (begins_[cut] == kUnknown) {
-    // The pieces of a paragraph are consecutive, its cuts too: lay out from the last piece whose
-    // start is known, each layout telling the next one's start.
-    std::size_t from = index - 1;
-    while (!beginKnown(from)) --from;
-    for (std::size_t s = from; s < index; ++s) {
-      if (begins_[segments_.cutBefore(s + 1)] != kUnknown) continue;
-      std::unique_ptr<SegmentLayout> layout = makeLayout(s);
-      // Only the pieces just before the one asked for are likely to be shown next; a long
-      // way's layouts would hold gigabytes.
-      if (keep && index - s <= kKeptOnTheWay) layouts_.try_emplace(s, std::move(layout));
+  if (begins_[cut] != kUnknown) return begins_[cut];
+  if (const auto guess = guesses_.find(cut); guess != guesses_.end()) return guess->second;
+  // The pieces of a paragraph are consecutive, its cuts too: lay out from the last piece whose
+  // start is known or guessed, each layout telling the next one's start.
+  std::size_t from = index - 1;
+  while (!beginKnown(from) && !guesses_.contains(segments_.cutBefore(from))) {
+    if (index - from >= kPiecesPerJump) {
+      // Too far to lay out now: the first line starts after a blank near the cut, so that a
+      // word is seldom broken, until findStarts() gets here.
+      const std::string_view text = document_->paragraphBytes(nominal.paragraph);
+      const std::size_t blank = text.substr(0, std::min(text.size(), nominal.begin + 64)).find(' ', nominal.begin);
+      const std::size_t guess =
+          blank != std::string_view::npos && blank + 1 < nominal.end ? blank + 1 : nominal.begin;
+      guesses_[cut] = static_cast<std::uint32_t>(rtf::CharStart(*document_, nominal.paragraph, guess));
+      return guesses_[cut];
     }
+    --from;
   }
-  return begins_[cut];
+  for (std::size_t s = from; s < index; ++s) {
+    if (begins_[segments_.cutBefore(s + 1)] != kUnknown) continue;
+    std::unique_ptr<SegmentLayout> layout = makeLayout(s);
+    // Only the pieces just before the one asked for are likely to be shown next; a long
+    // way's layouts would hold gigabytes.
+    if (keep && index - s <= kKeptOnTheWay) layouts_.try_emplace(s, std::move(layout));
+  }
+  return begins_[cut] != kUnknown ? begins_[cut] : guesses_.at(cut);
+}
+
+void LayoutCache::dropGuesses(std::size_t cut) {
+  for (std::size_t c = cut; c < begins_.size() && guesses_.erase(c) > 0; ++c) {
+    const std::size_t after = segments_.segmentAfterCut(c);
+    layouts_.erase(after - 1);
+    layouts_.erase(after);
+    if (c + 1 < begins_.size() && segments_.segmentAfterCut(c + 1) != after + 1) break;  // another paragraph's
+  }
+  ++guessesReplaced_;
+  maxTop_.reset();
 }
 
 Segment LayoutCache::segmentAt(std::size_t index) {
@@ -146,7 +172,8 @@ Segment LayoutCache::segmentAt(std::size_t index) {
 std::size_t LayoutCache::segmentOf(rtf::TextPos pos) {
   std::size_t index = segments_.indexOf(pos);
   // A piece begins at or before its nominal cut, so pos may lie in a later piece than the cut
-  // says, never an earlier one.
+  // says; or after it when the start is guessed, so in an earlier one.
+  while (index > 0 && segments_.at(index).begin != 0 && beginOf(index) > pos.offset) --index;
   while (index + 1 < count() && segments_.at(index + 1).begin != 0 && beginOf(index + 1) <= pos.offset) ++index;
   return index;
 }
@@ -162,7 +189,8 @@ SegmentLayout& LayoutCache::layoutOf(std::size_t index) {
 
 int LayoutCache::heightOf(std::size_t index) {
   if (const auto it = layouts_.find(index); it != layouts_.end()) return it->second->height;
-  if (beginKnown(index)) return layoutOf(index).height;
+  // A guessed start too: a provisional piece keeps its height when pruned and laid out again.
+  if (beginKnown(index) || guesses_.contains(segments_.cutBefore(index))) return layoutOf(index).height;
   return estimatedHeight(index);
 }
 
@@ -183,10 +211,21 @@ std::unique_ptr<SegmentLayout> LayoutCache::makeLayout(std::size_t index) {
   const std::size_t size = document_->paragraphSize(nominal.paragraph);
   const bool last = nominal.end == size;
   const std::size_t begin = beginOf(index);
+  const bool guessed = !beginKnown(index);
   const std::size_t cut = nominal.end;  // the next piece's nominal start
+  const std::size_t next = last ? 0 : segments_.cutBefore(index + 1);
+  // A piece whose successor's start was guessed ends there, its last line maybe short: no text
+  // is shown twice or lost.
+  const auto forced = last ? guesses_.end() : guesses_.find(next);
+  const bool toEnd = last || forced != guesses_.end();
+  const std::size_t stop = last ? size : toEnd ? forced->second : 0;
+  out->provisional = guessed || (!last && toEnd);
+  ++layoutsMade_;
   for (std::size_t lookahead = kLookahead;; lookahead *= 2) {
-    const std::size_t end =
-        last || cut + lookahead >= size ? size : rtf::CharStart(*document_, nominal.paragraph, cut + lookahead);
+    const std::size_t end = toEnd ? stop
+                            : cut + lookahead >= size
+                                ? size
+                                : rtf::CharStart(*document_, nominal.paragraph, cut + lookahead);
     out->segment = {nominal.paragraph, begin, end};
     out->decoded = DecodeParagraph(*document_, nominal.paragraph, begin, end);
 
@@ -208,7 +247,7 @@ std::unique_ptr<SegmentLayout> LayoutCache::makeLayout(std::size_t index) {
     layout.setTextOption(option);
     layout.setFormats(ranges);
     layout.setCacheEnabled(true);
-    const qsizetype cutUnit = last ? out->decoded.text.size() + 1 : out->unitOf(cut);
+    const qsizetype cutUnit = toEnd ? out->decoded.text.size() + 1 : out->unitOf(cut);
     int holdsCut = -1;  // the line with the cut: the next piece's first
     // Pieces are whole pixels high, lines need not be: a piece's lines start below its top by
     // what the lines before it went past the pixel, so that they stand as in the whole paragraph.
@@ -226,9 +265,9 @@ std::unique_ptr<SegmentLayout> LayoutCache::makeLayout(std::size_t index) {
       if (holdsCut >= 0 && line.lineNumber() >= holdsCut + kLinesAfterCut) break;
     }
     layout.endLayout();
-    const bool enough = last || end == size || (holdsCut >= 0 && layout.lineCount() > holdsCut + kLinesAfterCut);
+    const bool enough = toEnd || end == size || (holdsCut >= 0 && layout.lineCount() > holdsCut + kLinesAfterCut);
     if (!enough) continue;
-    if (last) {
+    if (toEnd) {
       out->lines = layout.lineCount();
       out->endUnit = out->decoded.text.size();
       out->height = std::max(1, static_cast<int>(std::ceil(y)));
@@ -239,12 +278,17 @@ std::unique_ptr<SegmentLayout> LayoutCache::makeLayout(std::size_t index) {
       out->segment.end = begin + out->decoded.byteOf[static_cast<std::size_t>(out->endUnit)];
       out->height = static_cast<int>(std::floor(ownEnd));
       out->bottom = ownEnd;
-      const std::size_t next = segments_.cutBefore(index + 1);
-      begins_[next] = static_cast<std::uint32_t>(out->segment.end);
-      fractions_[next] = static_cast<std::uint8_t>(std::clamp(std::lround((ownEnd - out->height) * 64), 0L, 63L));
+      if (guessed) {
+        guesses_[next] = static_cast<std::uint32_t>(out->segment.end);
+      } else {
+        begins_[next] = static_cast<std::uint32_t>(out->segment.end);
+        fractions_[next] =
+            static_cast<std::uint8_t>(std::clamp(std::lround((ownEnd - out->height) * 64), 0L, 63L));
+      }
     }
-    // The lowest top counted this piece's successor at an estimated height.
-    if (!last && maxTop_ && index + 1 >= maxTop_->segment) maxTop_.reset();
+    // The lowest top counted this piece's successor, or this one when provisional, at an
+    // estimated height.
+    if ((!toEnd || out->provisional) && maxTop_ && index + 1 >= maxTop_->segment) maxTop_.reset();
     return out;
   }
 }
@@ -289,6 +333,8 @@ bool LayoutCache::findStarts(int budgetMs) {
   do {
     while (firstUnknown_ < begins_.size() && begins_[firstUnknown_] != kUnknown) ++firstUnknown_;
     if (firstUnknown_ == begins_.size()) return false;
+    // The real start replaces a guessed one, and what was laid out from it.
+    if (guesses_.contains(firstUnknown_)) dropGuesses(firstUnknown_);
     beginOf(segments_.segmentAfterCut(firstUnknown_), false);
   } while (timer.elapsed() < budgetMs);
   return true;

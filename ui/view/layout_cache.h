@@ -44,6 +44,8 @@ struct SegmentLayout {
   qsizetype endUnit = 0;  // the unit of segment.end
   int height = 0;
   qreal bottom = 0;  // where its own lines end, from its top
+  // Laid out from a guessed start, or up to one: shown until the real starts are found.
+  bool provisional = false;
 
   qsizetype unitOf(std::size_t paragraphOffset) const {
     return decoded.unitOf(paragraphOffset - std::min(paragraphOffset, segment.begin));
@@ -66,8 +68,10 @@ struct SegmentLayout {
 //
 // A long paragraph's pieces begin where its wrapped lines begin, which only laying it out from
 // its start tells: each piece's layout finds the next piece's start, once per width, and a piece
-// asked for far ahead lays out the ones before it first. Until then scrolling counts such pieces
-// at an estimated height.
+// asked for a few pieces ahead lays out the ones before it first. One asked for farther ahead is
+// laid out at once from a guessed start (a blank near its nominal cut), as are those after it
+// from there; findStarts() replaces such provisional layouts when it reaches them. Until then
+// scrolling counts pieces not laid out at an estimated height.
 class LayoutCache {
  public:
   // A narrower width still wraps, just very often.
@@ -75,6 +79,9 @@ class LayoutCache {
   // Laid-out segments kept besides the visible ones: a page or two either way makes scrolling
   // back cheap; more would only cost memory.
   static constexpr std::size_t kSpare = 96;
+  // Pieces laid out at most to reach a piece's real start when it is asked for (about 3 ms
+  // each); farther off, its start is guessed.
+  static constexpr std::size_t kPiecesPerJump = 16;
 
   // Both must outlive the cache. Call reset() after the document changes, clear() after the
   // styles do.
@@ -119,6 +126,11 @@ class LayoutCache {
   // idle, it spares the user the wait when a jump goes far into a long paragraph.
   bool findStarts(int budgetMs);
   bool allStartsKnown() const { return firstUnknown_ >= begins_.size(); }
+  // Changes whenever findStarts() drops provisional layouts, which the real starts replace: a
+  // view keeps its place by text then.
+  std::uint64_t guessesReplaced() const { return guessesReplaced_; }
+  // How many layouts were made, for all widths.
+  std::size_t layoutsMade() const { return layoutsMade_; }
 
   // Drops the layouts more than kSpare segments away from the shown ones, once there are enough
   // of them; called at every paint, so that each frees a page's worth at most.
@@ -136,13 +148,19 @@ class LayoutCache {
   qreal beginFraction(std::size_t index) const;
   std::unique_ptr<SegmentLayout> makeLayout(std::size_t index);
   int estimatedHeight(std::size_t index);
+  // Drops the guessed starts from cut number `cut` on in its paragraph and the layouts made
+  // with them.
+  void dropGuesses(std::size_t cut);
 
   const rtf::Document* document_;
   const StyleTable& styles_;
   SegmentMap segments_;
-  std::vector<std::uint32_t> begins_;                      // per cut of segments_: the piece's start, or kUnknown
-  std::vector<std::uint8_t> fractions_;                    // per cut: beginFraction() in 64ths of a pixel
-  std::size_t firstUnknown_ = 0;                           // no cut before it has an unknown start
+  std::vector<std::uint32_t> begins_;                       // per cut of segments_: the piece's start, or kUnknown
+  std::vector<std::uint8_t> fractions_;                     // per cut: beginFraction() in 64ths of a pixel
+  std::size_t firstUnknown_ = 0;                            // no cut before it has an unknown start
+  std::unordered_map<std::size_t, std::uint32_t> guesses_;  // per cut whose start is not known: a guessed one
+  std::uint64_t guessesReplaced_ = 0;
+  std::size_t layoutsMade_ = 0;
   std::unordered_map<std::size_t, double> pixelsPerByte_;  // per cut paragraph, from its first piece
   int width_ = kMinWidth;
   std::unordered_map<std::size_t, std::unique_ptr<SegmentLayout>> layouts_;

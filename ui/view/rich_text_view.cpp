@@ -15,6 +15,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <tuple>
 #include <utility>
@@ -74,6 +75,15 @@ class RichTextView::Private {
   QBasicTimer autoScroll;
   QBasicTimer findingStarts;  // while the event loop is idle and long paragraphs have pieces not reached
   bool settingBar = false;
+  // The text at the top edge as last painted: the line's start and how far into it the edge is,
+  // for when the layouts it was painted with are replaced.
+  struct TopText {
+    view::ScrollPos top;
+    rtf::TextPos line;
+    int into = 0;
+    std::uint64_t guesses = 0;
+  };
+  std::optional<TopText> topText;
 
   QAction* copyAction = nullptr;
   QAction* selectAllAction = nullptr;
@@ -216,6 +226,30 @@ class RichTextView::Private {
     top = s >= count() && y < bottom ? std::min(settled, last) : settled;
   }
 
+  // Found starts replaced the layouts the top was painted with: the same text goes back to the
+  // top, unless the top was moved since.
+  void keepPlace(view::LayoutCache& cache) {
+    if (!topText || topText->guesses == cache.guessesReplaced() || top != topText->top || count() == 0) return;
+    const std::size_t s = cache.segmentOf(topText->line);
+    const view::SegmentLayout& l = cache.layoutOf(s);
+    const int y = static_cast<int>(l.layout.lineAt(l.lineOf(l.unitOf(topText->line.offset))).y());
+    top = std::min(cache.moveBy({s, 0}, static_cast<long long>(y) + topText->into), maxTop());
+    topText.reset();
+  }
+
+  void recordTopText(view::LayoutCache& cache) {
+    if (top.segment >= count()) {
+      topText.reset();
+      return;
+    }
+    const view::SegmentLayout& l = cache.layoutOf(top.segment);
+    int i = 0;
+    while (i + 1 < l.lines && l.lineAt(i + 1).y() <= top.offset) ++i;
+    const int y = l.lines > 0 ? static_cast<int>(l.lineAt(i).y()) : 0;
+    topText =
+        TopText{top, l.posOf(l.lines > 0 ? l.lineAt(i).textStart() : 0), top.offset - y, cache.guessesReplaced()};
+  }
+
   void paint(QPainter& painter, const QRect& area) {
     const QPalette& palette = q->palette();
     painter.fillRect(area, palette.brush(QPalette::Base));
@@ -229,7 +263,9 @@ class RichTextView::Private {
 
     view::LayoutCache& cache = layouts();
     const int bottom = viewport()->height();
+    keepPlace(cache);
     settleTop(cache, bottom);
+    recordTopText(cache);
     long long y = -top.offset;
     std::size_t s = top.segment;
     for (; s < count() && y < bottom; ++s) {
@@ -656,7 +692,13 @@ void RichTextView::contextMenuEvent(QContextMenuEvent* event) {
 
 void RichTextView::timerEvent(QTimerEvent* event) {
   if (event->timerId() == d_->findingStarts.timerId()) {
-    if (!d_->layouts().findStarts(kFindStartsMs)) d_->findingStarts.stop();
+    view::LayoutCache& cache = d_->layouts();
+    const std::uint64_t guesses = cache.guessesReplaced();
+    if (!cache.findStarts(kFindStartsMs)) d_->findingStarts.stop();
+    if (cache.guessesReplaced() != guesses) {
+      d_->keepPlace(cache);
+      viewport()->update();
+    }
     d_->updateScrollBar();  // estimated heights became known
     return;
   }
