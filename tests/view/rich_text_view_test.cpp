@@ -488,7 +488,7 @@ TEST_F(RichTextViewTest, AFarJumpKeepsItsTextAtTheTopWhenTheExactLayoutReplacesT
   ASSERT_LT(text.size() - guessed.offset, 3 * view::SegmentMap::kMaxBytes);
 
   // The idle work finds every start, a piece at least per turn of the event loop.
-  for (int i = 0; i < 1000; ++i) QCoreApplication::processEvents();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view.piecesSettled(); }, 120000));
   port->grab();
 
   // Now the top line is one of the whole paragraph's, the one that holds the text shown first.

@@ -504,6 +504,8 @@ QFont RichTextView::fontForStyle(rtf::StyleId style) const { return d_->styles.f
 
 QString RichTextView::displayFamily(const QString& family) { return FamilyOrFallback(family); }
 
+bool RichTextView::piecesSettled() const { return d_->layoutCache.allStartsKnown(); }
+
 std::size_t RichTextView::memoryBytes() const {
   return d_->document->memoryBytes() + d_->layoutCache.memoryBytes() + d_->styles.memoryBytes();
 }

@@ -81,6 +81,9 @@ class RichTextView : public QAbstractScrollArea {
   static QString displayFamily(const QString& family);
   // The model plus the view's caches, in bytes.
   std::size_t memoryBytes() const;
+  // True once every long paragraph's pieces are known to start where its wrapped lines do at the
+  // current width: the idle work is done and no piece shows from a guessed start.
+  bool piecesSettled() const;
 
   QAction* copyAction() const;
   QAction* selectAllAction() const;
