@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "common/utf8.h"
+#include "rtf/code_tables.h"
 
 namespace ravenlog::rtf {
 
@@ -113,13 +114,7 @@ char* WriteParagraphUtf8(const Document& d, std::size_t p, std::size_t from, std
   const auto* const end = in + bytes.size();
   auto put = [&out, &table](unsigned char byte) {
     const std::uint32_t entry = table[byte];
-    if constexpr (std::endian::native == std::endian::little) {
-      std::memcpy(out, &entry, 4);
-    } else {
-      out[0] = static_cast<char>(entry);
-      out[1] = static_cast<char>(entry >> 8);
-      out[2] = static_cast<char>(entry >> 16);
-    }
+    StoreTextBytes(out, entry);
     out += entry >> 24;
   };
   // Eight bytes at a time: copied when all are ASCII, else each through the table.

@@ -41,17 +41,6 @@ constexpr int kMinFontSize = 2;
 constexpr int kMaxFontSize = 3276;
 constexpr int kDefaultFontSize = 24;
 
-// Writes a TextByteTable entry's bytes (four stored; the caller advances by the count).
-inline void Store(char* out, std::uint32_t entry) {
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(out, &entry, 4);
-  } else {
-    out[0] = static_cast<char>(entry);
-    out[1] = static_cast<char>(entry >> 8);
-    out[2] = static_cast<char>(entry >> 16);
-  }
-}
-
 // One comparison: setting bit 5 makes capitals small and leaves no other byte a letter.
 bool IsLetter(unsigned char c) { return static_cast<unsigned char>((c | 0x20) - 'a') < 26; }
 bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
@@ -333,7 +322,7 @@ class Reader {
         const std::uint32_t e = table[*p];
         const std::uint32_t n = e >> 24;
         if (n == 0) break;
-        Store(out, e);
+        StoreTextBytes(out, e);
         out += n;
         ++p;
       }
