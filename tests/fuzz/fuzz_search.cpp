@@ -125,7 +125,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (oneByOne != all) __builtin_trap();
 
-  if (!options.regex && !pattern.empty()) {
+  // A plain pattern finds what the same text quoted as an expression finds; but an expression never
+  // matches a line break, which a plain pattern may hold.
+  if (!options.regex && !pattern.empty() && Valid(pattern).find_first_of("\r\n") == std::string::npos) {
     const std::string valid = Valid(pattern);
     search::FindOptions quoted = options;
     quoted.regex = true;
