@@ -1,5 +1,5 @@
 # Cross-compiling for 64-bit Windows with Debian's MinGW-w64 (posix threads, for std::thread).
-# RAVENLOG_WINDOWS_PREFIX is the folder ./dev.sh windows builds Qt and RE2 into.
+# RAVENLOG_WINDOWS_PREFIX holds Qt, RE2 and GoogleTest for Windows (packaging/windows/prefix.sh).
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)

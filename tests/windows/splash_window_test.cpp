@@ -69,12 +69,16 @@ TEST_F(SplashWindowTest, IsABorderlessSplashOfThePictureSize) {
 
 TEST_F(SplashWindowTest, TimerGivesWayToTheMainWindowOnce) {
   constexpr int kIntervalMs = 30;
-  QPointer<SplashWindow> splash = start(kIntervalMs);
+  auto* created = new SplashWindow(context(), kIntervalMs);
+  const QPointer<QTimer> timer = created->findChild<QTimer*>(QStringLiteral("Timer1"));
+  ASSERT_FALSE(timer.isNull());
+  created->show();
+  QPointer<SplashWindow> splash = created;
   ASSERT_TRUE(QTest::qWaitFor([] { return !TopLevel<MainWindow>().empty(); }, 5000));
   EXPECT_TRUE(QTest::qWaitFor([&] { return splash.isNull(); }, 5000));
-  // "Once" is about something that must not happen, so there is nothing to wait for: a few more
-  // intervals pass in which a second tick would open a second window.
-  QTest::qWait(5 * kIntervalMs);
+  // "Once": a second tick needs a timer, and the timer went with the splash.
+  EXPECT_TRUE(timer.isNull());
+  QCoreApplication::processEvents();
   ASSERT_EQ(TopLevel<MainWindow>().size(), 1u);
   EXPECT_TRUE(TopLevel<MainWindow>()[0]->isVisible());
 }
@@ -87,12 +91,15 @@ TEST_F(SplashWindowTest, ClickInTheUpperLeftAreaLeavesAtOnceAndTheTimerNeverFire
     SCOPED_TRACE(pos.x());
     QPointer<SplashWindow> splash = start(kIntervalMs);
     ASSERT_FALSE(splash.isNull()) << "the splash ended before it could be clicked";
+    const QPointer<QTimer> timer = splash->findChild<QTimer*>(QStringLiteral("Timer1"));
+    ASSERT_FALSE(timer.isNull());
     clickAt(splash, pos);
     ASSERT_EQ(TopLevel<MainWindow>().size(), 1u);
     EXPECT_TRUE(TopLevel<MainWindow>()[0]->isVisible());
+    // The timer never fires: stopped at the click, and gone with the splash.
+    EXPECT_TRUE(timer.isNull() || !timer->isActive());
     EXPECT_TRUE(QTest::qWaitFor([&] { return splash.isNull(); }, 5000));
-    // The timer must not fire: nothing to wait for, so twice its interval passes before looking.
-    QTest::qWait(2 * kIntervalMs);
+    EXPECT_TRUE(timer.isNull());
     EXPECT_EQ(TopLevel<MainWindow>().size(), 1u);
     testing::CloseAllWindows();
   }
