@@ -112,8 +112,8 @@ run_fuzzers() {
   return "$status"
 }
 
-# run_tidy: clang-tidy on every project source in the tidy build's compile database. A header's
-# findings are shown once, not once for each file that includes it.
+# run_tidy: clang-tidy on every project source in the tidy build's compile database; fails on any
+# finding. A header's findings are shown once, not once for each file that includes it.
 run_tidy() {
   local dir=$root/build/tidy status=0
   run-clang-tidy -p "$dir" -j "$jobs" -quiet \
@@ -123,8 +123,14 @@ run_tidy() {
       /^Use -header-filter/ || /^Use -system-headers/ { next }
     /^[^ ].*:[0-9]+:[0-9]+: (warning|error): / { skip = ($0 in seen); seen[$0] = 1; if (!skip) found++ }
     !skip { print }
-    END { printf "clang-tidy: %d finding(s)\n", found }'
+    END { printf "clang-tidy: %d finding(s)\n", found; exit found > 0 }' || status=1
   return "$status"
+}
+
+# clang-tidy needs the compile database and the generated sources (Qt's moc output), not a build.
+build_and_tidy() {
+  build tidy autogen
+  run_tidy
 }
 
 # make_package: the Debian package in dist/, built with Debian's hardening flags, its desktop entry
@@ -183,6 +189,7 @@ case "${1:-}" in
     step "Windows prefix" windows_prefix
     step "Windows build and tests" "$windows/test.sh" "$root/build/ci"
     step "fuzzing" run_fuzzers
+    step "clang-tidy" build_and_tidy
     ;;
   check)
     install_missing "${packages[@]}"
@@ -197,8 +204,7 @@ case "${1:-}" in
     ;;
   tidy)
     install_missing "${packages[@]}"
-    build tidy
-    run_tidy
+    build_and_tidy
     ;;
   package)
     make_package

@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
     double first = 0;
     const auto start = std::chrono::steady_clock::now();
     progress.start = start;
-    options.firstScreen = [&](ravenlog::rtf::Document) { first = Ms(start); };
+    options.firstScreen = [&](const ravenlog::rtf::Document&) { first = Ms(start); };
     const ravenlog::LoadedLog loaded = ravenlog::LoadLog(argv[1], argv[1], settings, progress, options);
     const double whole = Ms(start);
     std::printf(

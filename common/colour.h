@@ -23,7 +23,7 @@ struct Colour {
     return (std::uint32_t{red} << 16) | (std::uint32_t{green} << 8) | std::uint32_t{blue};
   }
 
-  auto operator<=>(const Colour&) const = default;
+  auto operator<=>(const Colour&) const = default;  // NOLINT(modernize-use-nullptr): clang-tidy 14 misreads it
 };
 
 // Writes "#rrggbb", for messages and test output.

@@ -83,7 +83,7 @@ std::optional<FileFailure> ReadInParts(const InputFile& file, unsigned parts, ch
 // Appends what the file holds from offset to its end. Read through a small buffer first, so that
 // the usual case, nothing more, does not grow the bytes.
 std::optional<FileFailure> ReadOn(const InputFile& file, std::uint64_t offset, ByteBuffer& bytes) {
-  std::array<char, 64 * 1024> probe;
+  std::array<char, std::size_t{64} * 1024> probe;
   for (;;) {
     std::size_t got = 0;
     if (auto failure = file.readAt(offset, probe.data(), probe.size(), got)) return failure;

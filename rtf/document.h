@@ -125,7 +125,7 @@ class RunExtents {
 struct TextPos {
   std::size_t paragraph = 0;
   std::size_t offset = 0;
-  auto operator<=>(const TextPos&) const = default;
+  auto operator<=>(const TextPos&) const = default;  // NOLINT(modernize-use-nullptr): clang-tidy 14 misreads it
 };
 
 // How a paragraph's stored bytes read: one byte per character in the document's single-byte

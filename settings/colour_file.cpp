@@ -173,7 +173,7 @@ std::optional<FileError> ReadChannelSettingsFile(ChannelSettings& settings, cons
   // Into a copy, so that a failure part of the way leaves the table as a failure to open does.
   ChannelSettings read = settings;
   LineSplitter lines(read);
-  std::array<char, 16 * 1024> piece;
+  std::array<char, std::size_t{16} * 1024> piece;
   std::uint64_t offset = 0;
   for (;;) {
     std::size_t got = 0;

@@ -6,7 +6,7 @@ set -euo pipefail
 prefix=$1
 key=$(qt_key)
 stamp_matches "$prefix" qt "$key" && exit 0
-echo "== Qt $win_qt_version for Windows (about 2 minutes on 15 cores, 15 on 2)"
+echo "== Qt $win_qt_version for Windows (about 5 minutes on 15 cores, 15 to 40 on 2)"
 version=$(dpkg-query -W -f='${Version}' qt6-base-dev)
 work=$prefix.work
 src=$work/qt-src

@@ -8,7 +8,8 @@ jobs=${RAVENLOG_JOBS:-$(nproc 2>/dev/null || echo 2)}
 win_dir=$root/build/windows
 win_toolchain=$windows_dir/toolchain.cmake
 windows_packages=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 wine fonts-wine googletest ninja-build xvfb
-                  xauth zip dpkg-dev patch qt6-base-dev qt6-translations-l10n unicode-data python3 python3-six perl)
+                  xauth openbox zip dpkg-dev patch qt6-base-dev qt6-translations-l10n unicode-data python3 python3-six
+                  perl)
 
 win_qt_version=6.4.2
 win_re2_version=20220601

@@ -14,16 +14,31 @@ cmake --build --preset windows -j "$jobs"
 "$windows_dir/wine-prefix.sh"
 export WINEPREFIX=$win_dir/wine WINEDEBUG=-all
 
-display=
-for n in $(seq 90 189); do
-  [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] || { display=:$n; break; }
-done
-[ -n "$display" ] || { echo "No free X display number for Xvfb." >&2; exit 1; }
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+# Xvfb picks a free display and names it once it accepts clients.
+ready=$(mktemp)
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$ready" >/dev/null 2>&1 &
 xvfb=$!
-cleanup() { wineserver -k 2>/dev/null || true; kill "$xvfb" 2>/dev/null || true; }
-trap cleanup EXIT
+for _ in $(seq 100); do
+  [ -s "$ready" ] && break
+  kill -0 "$xvfb" 2>/dev/null || break
+  sleep 0.1
+done
+display=:$(head -n 1 "$ready")
+rm -f "$ready"
+[ "$display" != : ] || { echo "Xvfb did not start." >&2; exit 1; }
 export DISPLAY=$display
+# A window manager: without one, Wine waits about two seconds for an answer each time it shows a
+# window.
+wm=
+if command -v openbox >/dev/null; then
+  openbox --sm-disable >/dev/null 2>&1 &
+  wm=$!
+fi
+cleanup() {
+  wineserver -k 2>/dev/null || true
+  kill $wm "$xvfb" 2>/dev/null || true
+}
+trap cleanup EXIT
 # A running wineserver: otherwise the first test waits for Wine's services to start.
 wineserver -p 2>/dev/null || true
 # Wine's own services start with the first program and live on: started here, with nothing to

@@ -133,7 +133,7 @@ TEST_F(ReadWholeFileTest, WhatIsAppendedDuringTheReadIsReadToo) {
 
 TEST_F(ReadWholeFileTest, ALackOfMemoryIsAFailureNotACrash) {
   const std::filesystem::path path = write("log.doc", std::string(1u << 20, 'x'));
-  const ScopedByteBufferLimitForTesting limit(64 * 1024);
+  const ScopedByteBufferLimitForTesting limit(std::size_t{64} * 1024);
   ByteBuffer read;
   const std::optional<FileFailure> failure = ReadWholeFile(path, read);
   ASSERT_TRUE(failure);

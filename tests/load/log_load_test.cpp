@@ -133,7 +133,7 @@ TEST(LoadLog, FirstScreenThenCancel) {
   LoadOptions options = TinyParts();
   options.cancel = &cancel;
   int screens = 0;
-  options.firstScreen = [&](rtf::Document first) {
+  options.firstScreen = [&](const rtf::Document& first) {
     ++screens;
     ASSERT_GE(first.paragraphCount(), 3u);
     ASSERT_LT(first.paragraphCount(), whole.document.paragraphCount());

@@ -296,14 +296,15 @@ TEST(ReaderText, EveryBreakInAStretchIsSeenWhereverItFalls) {
     for (std::size_t at = 0; at < 70; ++at) {
       for (const bool latin : {false, true}) {
         const std::string before(at, 'a'), after(40, 'z');
-        const std::string rtf = "{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0\\fcharset204 C;}{\\f1\\fcharset0 L;}}" +
-                                std::string(latin ? "\\f1 " : "\\f0 ") + before + b.raw + after + "\\par x" +
-                                before + "}";
+        std::string rtf = "{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0\\fcharset204 C;}{\\f1\\fcharset0 L;}}";
+        rtf.append(latin ? "\\f1 " : "\\f0 ").append(before).append(b.raw).append(after);
+        rtf.append("\\par x").append(before).append("}");
         const Document doc = ReadRtf(rtf);
         EXPECT_EQ(doc.paragraphEncoding(0) == TextEncoding::Utf8, latin ? b.utf8InLatin : b.utf8InCyrillic)
             << b.name << " at " << at << (latin ? " in the Latin font" : "");
-        EXPECT_EQ(Plain(doc), before + (latin ? b.latinFont : b.cyrillicFont) + after + "\nx" + before)
-            << b.name << " at " << at << (latin ? " in the Latin font" : "");
+        std::string expected = before;
+        expected.append(latin ? b.latinFont : b.cyrillicFont).append(after).append("\nx").append(before);
+        EXPECT_EQ(Plain(doc), expected) << b.name << " at " << at << (latin ? " in the Latin font" : "");
       }
     }
   }

@@ -308,7 +308,7 @@ TEST(WriterProperty, RandomRangesReadBackAsTheirText) {
       const bool utf8 = doc.paragraphEncoding(p) == TextEncoding::Utf8;
       // o walks the stored bytes, u the same place in the UTF-8 text.
       for (std::size_t o = 0, u = 0;;) {
-        places.push_back({TextPos{p, o}, text.size() + u});
+        places.emplace_back(TextPos{p, o}, text.size() + u);
         if (u >= t.size()) break;
         const std::size_t before = u;
         NextUtf8(t, u);
@@ -317,7 +317,7 @@ TEST(WriterProperty, RandomRangesReadBackAsTheirText) {
       text += t;
       text += '\n';
     }
-    places.push_back({TextPos{doc.paragraphCount(), 0}, text.size()});
+    places.emplace_back(TextPos{doc.paragraphCount(), 0}, text.size());
     auto a = places[random() % places.size()], b = places[random() % places.size()];
     if (b.first < a.first) std::swap(a, b);
     const Document part = ReadRtf(WriteRtf(doc, a.first, b.first));

@@ -146,7 +146,7 @@ TEST_F(LayoutCacheTest, AnotherWidthDropsTheLayouts) {
   EXPECT_GT(cache.heightOf(1), wide);
   const ScrollPos narrowTop = cache.maxTop(2 * line);
   EXPECT_NE(narrowTop, wideTop) << "the end moved down as the paragraph rewrapped";
-  EXPECT_EQ(cache.moveBy(narrowTop, 2 * line), (ScrollPos{3, 0}));
+  EXPECT_EQ(cache.moveBy(narrowTop, 2LL * line), (ScrollPos{3, 0}));
 
   cache.setWidth(2);
   EXPECT_EQ(cache.width(), LayoutCache::kMinWidth);

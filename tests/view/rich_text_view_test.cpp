@@ -651,7 +651,7 @@ TEST_F(RichTextViewTest, ShortDocumentDoesNotScroll) {
 
 TEST_F(RichTextViewTest, PaintsHugeParagraphsAndEmptyDocuments) {
   rtf::DocumentBuilder builder;
-  builder.append(std::string(10 * 1024 * 1024, 'x'), 0);
+  builder.append(std::string(std::size_t{10} * 1024 * 1024, 'x'), 0);
   builder.endParagraph();
   builder.append("after", 0);
   view.setDocument(builder.finish());

@@ -101,7 +101,7 @@ QByteArray PlainTextUtf8(const rtf::Document& document, rtf::TextPos from, rtf::
     size += rtf::Utf8Size(document, p, b, e) + 1;
   });
   // Decoded in place; a character's last store may write up to four bytes.
-  out.resize(static_cast<qsizetype>(size + 4));
+  out.resize(static_cast<qsizetype>(size) + 4);
   AdviseHugePages(out.data(), static_cast<std::size_t>(out.capacity()));
   char* o = out.data();
   bool first = true;
@@ -135,7 +135,7 @@ QByteArray HtmlUtf8(const rtf::Document& document, rtf::TextPos from, rtf::TextP
                 document.paragraphRuns(p).size() * (longestTag + kEndSpan.size());
   });
   QByteArray out;
-  out.reserve(static_cast<qsizetype>(estimate + estimate / 64));
+  out.reserve(static_cast<qsizetype>(estimate) + static_cast<qsizetype>(estimate / 64));
   AdviseHugePages(out.data(), static_cast<std::size_t>(out.capacity()));
   out.append(kHead.data(), static_cast<qsizetype>(kHead.size()));
   std::string utf8;  // the run being written

@@ -28,7 +28,7 @@ class StyleTable;
 struct ScrollPos {
   std::size_t segment = 0;
   int offset = 0;
-  auto operator<=>(const ScrollPos&) const = default;
+  auto operator<=>(const ScrollPos&) const = default;  // NOLINT(modernize-use-nullptr): clang-tidy 14 misreads it
 };
 
 // One segment laid out: its text as the layout has it, the layout, and its height in pixels
