@@ -31,8 +31,8 @@ if ! valid; then
   "$windows_dir/build-qt.sh" "$prefix" >&2
   rm -rf "$prefix.work"
   # The list is written last: a prefix without it was never finished.
-  (cd "$prefix" && find . -type f ! -name files.sha256 -print0 | sort -z | xargs -0 sha256sum >files.sha256.tmp &&
-    mv files.sha256.tmp files.sha256)
+  (cd "$prefix" && find . -type f -print0 | sort -z | xargs -0 sha256sum >"$prefix.files" &&
+    mv "$prefix.files" files.sha256)
 fi
 touch "$prefix/files.sha256"  # last use, for pruning
 # Prefixes of other keys that no checkout has used for a month.
