@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # ./dev.sh run      installs what is missing, builds and starts the program
 # ./dev.sh test     installs what is missing, checks the formatting, builds and runs every test
-#                   (also under sanitizers, cross-built for Windows under Wine, and every fuzz
-#                   harness for a short while)
+#                   (also under sanitizers, cross-built for Windows under Wine, every fuzz
+#                   harness for a short while, and clang-tidy)
 # ./dev.sh check    the quick loop: formatting, the incremental build and every Linux test
 # ./dev.sh bench    builds and runs the benchmarks
 # ./dev.sh tidy     builds with clang and runs clang-tidy (.clang-tidy) over the project's sources
