@@ -11,14 +11,14 @@
 #include "common/parallel.h"
 #include "common/platform.h"
 #include "common/rtf_escape.h"
+#include "conversion/line_ends.h"
 #include "conversion/rtf_document.h"
 
 namespace ravenlog {
 namespace {
 
-// Splits a log into lines: a line ends at CR, and an LF directly after the CR belongs to the line
-// end. An LF anywhere else is an ordinary character. Also counts, per line, the characters that
-// escaping will add.
+// Splits a log into lines (line_ends.h), and counts, per line, the characters that escaping will
+// add.
 class LineReader {
  public:
   LineReader(const char* begin, const char* end) : p_(begin), end_(end) {}
@@ -28,11 +28,7 @@ class LineReader {
     specials = 0;
     const char* lineEnd = detail::ScanLine(p_, end_, specials);
     line = std::string_view(p_, static_cast<std::size_t>(lineEnd - p_));
-    p_ = lineEnd;
-    if (p_ != end_) {
-      ++p_;  // the CR
-      if (p_ != end_ && *p_ == '\n') ++p_;
-    }
+    p_ = lineEnd == end_ ? end_ : line_ends::PastLineEnd(lineEnd, end_);
     return true;
   }
 
@@ -62,33 +58,11 @@ struct Chunk {
 };
 
 std::vector<Chunk> SplitAtLineEnds(std::string_view log, unsigned parts) {
-  const char* begin = log.data();
-  const char* end = begin + log.size();
   std::vector<Chunk> chunks;
-  const char* start = begin;
-  for (unsigned i = 1; i < parts && start != end; ++i) {
-    const char* target = begin + log.size() / parts * i;
-    if (target <= start) continue;
-    const auto* cr = static_cast<const char*>(std::memchr(target, '\r', static_cast<std::size_t>(end - target)));
-    if (cr == nullptr) break;
-    const char* next = cr + 1;
-    if (next != end && *next == '\n') ++next;
-    chunks.push_back(Chunk{start, next});
-    start = next;
+  for (const std::string_view piece : line_ends::CutAtLineEnds(log, parts)) {
+    chunks.push_back(Chunk{piece.data(), piece.data() + piece.size()});
   }
-  if (start != end || chunks.empty()) chunks.push_back(Chunk{start, end});
   return chunks;
-}
-
-// Every CR ends a line; what follows the last line end, if anything, is one more line.
-std::size_t CountLines(const char* begin, const char* end) {
-  std::size_t count = detail::CountCarriageReturns(begin, end);
-  const std::string_view text(begin, static_cast<std::size_t>(end - begin));
-  const std::size_t lastCr = text.rfind('\r');
-  std::size_t rest = lastCr == std::string_view::npos ? 0 : lastCr + 1;
-  if (lastCr != std::string_view::npos && rest < text.size() && text[rest] == '\n') ++rest;
-  if (rest < text.size()) ++count;
-  return count;
 }
 
 // The second pass over one chunk: classify and filter its lines into the line table.
@@ -147,7 +121,9 @@ struct DocumentFrame {
 // The first pass only counts: the lines of every chunk and where they begin in the whole log, so
 // that the line table is made once with its final size. Returns the number of lines.
 std::size_t CountPass(std::vector<Chunk>& chunks) {
-  ParallelFor(chunks.size(), [&](std::size_t i) { chunks[i].lines = CountLines(chunks[i].begin, chunks[i].end); });
+  ParallelFor(chunks.size(), [&](std::size_t i) {
+    chunks[i].lines = line_ends::CountLines(std::string_view(chunks[i].begin, chunks[i].end - chunks[i].begin));
+  });
   std::size_t n = 0;
   for (Chunk& chunk : chunks) {
     chunk.firstLine = n;

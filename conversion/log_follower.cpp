@@ -1,6 +1,5 @@
 #include "conversion/log_follower.h"
 
-#include <cstring>
 #include <utility>
 
 #include "common/rtf_escape.h"
@@ -15,40 +14,11 @@ LogFollower::LogFollower(const ChannelSettings& settings, State state) : state_(
 
 void LogFollower::feed(std::string_view bytes, std::string& body) {
   state_.offset += bytes.size();
-  const char* p = bytes.data();
-  const char* end = p + bytes.size();
-  if (p != end && state_.afterCr) {
-    state_.afterCr = false;
-    if (*p == '\n') ++p;
-  }
-  while (p != end) {
-    const auto* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(end - p)));
-    if (cr == nullptr) {
-      state_.pending.append(p, end);
-      return;
-    }
-    if (state_.pending.empty()) {
-      convertLine(std::string_view(p, static_cast<std::size_t>(cr - p)), body);
-    } else {
-      state_.pending.append(p, cr);
-      convertLine(state_.pending, body);
-      state_.pending.clear();
-      state_.pending.shrink_to_fit();  // a long line must not keep its memory for good
-    }
-    p = cr + 1;
-    if (p == end) {
-      state_.afterCr = true;
-    } else if (*p == '\n') {
-      ++p;
-    }
-  }
+  line_ends::SplitPiece(bytes, state_.pieces, [&](std::string_view line) { convertLine(line, body); });
 }
 
 void LogFollower::finish(std::string& body) {
-  if (state_.pending.empty()) return;
-  const std::string line = std::move(state_.pending);
-  state_.pending.clear();
-  convertLine(line, body);
+  line_ends::FinishPieces(state_.pieces, [&](std::string_view line) { convertLine(line, body); });
 }
 
 void LogFollower::convertLine(std::string_view line, std::string& body) {

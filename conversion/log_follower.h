@@ -7,15 +7,15 @@
 #include <string_view>
 
 #include "conversion/channels.h"
+#include "conversion/line_ends.h"
 
 namespace ravenlog {
 
 // Converts a log as its bytes come, in pieces of any size: the body RTF of every complete line,
 // exactly as the whole-file conversion (ConvertLogBytes) writes it, without the format message it
-// puts first. A line ends at CR, and an LF
-// directly after the CR belongs to the line end even when it comes in the next piece. A line
-// without its end waits for the next piece; finish() takes it as the last line, as the whole-file
-// conversion does at the end of the file. After a format failure lines are only counted.
+// puts first. Lines are read as line_ends.h has them: a line without its end waits for the next
+// piece, and finish() takes it as the last line, as the whole-file conversion does at the end of
+// the file. After a format failure lines are only counted.
 class LogFollower {
  public:
   // Where the scan stands; copyable, so that a loader can hand it over to following.
@@ -24,8 +24,7 @@ class LogFollower {
     std::size_t lines = 0;     // complete lines so far
     bool failed = false;       // a line did not begin with "{"
     std::size_t failedLine = 0;
-    bool afterCr = false;  // the last byte taken ended a line with CR; an LF next belongs to it
-    std::string pending;   // the bytes of the line not ended yet
+    line_ends::PieceState pieces;  // the line not ended yet, and whether an LF next is a line end's
   };
 
   explicit LogFollower(const ChannelSettings& settings);
@@ -42,7 +41,7 @@ class LogFollower {
   // 1-based number of the line that failed the format test.
   std::size_t failedLine() const { return state_.failedLine; }
   std::uint64_t offset() const { return state_.offset; }
-  bool hasPendingLine() const { return !state_.pending.empty(); }
+  bool hasPendingLine() const { return !state_.pieces.pending.empty(); }
 
  private:
   void convertLine(std::string_view line, std::string& body);

@@ -16,6 +16,7 @@
 #include "common/byte_buffer.h"
 #include "common/parallel.h"
 #include "common/rtf_escape.h"
+#include "conversion/line_ends.h"
 #include "conversion/rtf_document.h"
 #include "rtf/reader.h"
 
@@ -68,14 +69,13 @@ std::optional<FileFailure> CountLines(const InputFile& in, std::uint64_t size, c
     if (failure) return std::move(failure);
   }
   for (std::size_t c : crs) counted.lines += c;
-  // What follows the last line end, if anything, is one more line.
   char tail[2] = {0, 0};
   const std::size_t tailSize = static_cast<std::size_t>(std::min<std::uint64_t>(size, 2));
   std::size_t got = 0;
   if (auto failure = in.readAt(size - tailSize, tail + 2 - tailSize, tailSize, got)) return failure;
-  counted.endsWithCr = tailSize > 0 && tail[1] == '\r';
-  const bool endsWithCrLf = tailSize == 2 && tail[0] == '\r' && tail[1] == '\n';
-  counted.unfinished = size > 0 && !counted.endsWithCr && !endsWithCrLf;
+  const std::string_view last(tail + 2 - tailSize, tailSize);
+  counted.endsWithCr = !last.empty() && last.back() == '\r';
+  counted.unfinished = line_ends::EndsInsideLine(last);
   if (counted.unfinished) ++counted.lines;
   return std::nullopt;
 }
@@ -103,7 +103,7 @@ void RunPart(Part& part, const ChannelSettings& settings, std::string_view heade
     rtf += header;
     if (part.withInfo) rtf += info;
     LogFollower::State start;
-    start.afterCr = part.afterCr;
+    start.pieces.afterCr = part.afterCr;
     LogFollower follower(settings, std::move(start));
     follower.feed(part.bytes, rtf);
     if (part.last) {
@@ -120,21 +120,6 @@ void RunPart(Part& part, const ChannelSettings& settings, std::string_view heade
   } catch (const std::bad_alloc&) {
     part.noMemory = true;
   }
-}
-
-// Cuts [0, size) of bytes into about `count` parts, each ending after a CR (the last at size).
-std::vector<std::string_view> CutAtLineEnds(std::string_view bytes, std::size_t count) {
-  std::vector<std::string_view> parts;
-  std::size_t start = 0;
-  for (std::size_t i = 1; i < count && start < bytes.size(); ++i) {
-    const std::size_t target = std::max(start, bytes.size() / count * i);
-    const std::size_t cr = bytes.find('\r', target);
-    if (cr == std::string_view::npos || cr + 1 >= bytes.size()) break;
-    parts.push_back(bytes.substr(start, cr + 1 - start));
-    start = cr + 1;
-  }
-  parts.push_back(bytes.substr(start));
-  return parts;
 }
 
 rtf::Document FailureDocument(std::string_view pathUtf8, const std::string& reason,
@@ -226,19 +211,21 @@ class Loader {
       const std::string_view region(buffer.data(), carried + got);
       std::size_t cut = region.size();
       if (!end) {
-        const std::size_t cr = region.rfind('\r');
-        if (cr == std::string_view::npos) {
+        cut = line_ends::PastLastLineEnd(region);
+        if (cut == 0) {
           carried = region.size();  // a line longer than a round: read on
           first = false;
           continue;
         }
-        cut = cr + 1;
       }
-      const std::vector<std::string_view> pieces = CutAtLineEnds(region.substr(0, cut), first ? 1 : threads);
+      const std::vector<std::string_view> pieces =
+          line_ends::CutAtLineEnds(region.substr(0, cut), first ? 1 : threads);
       std::vector<Part> parts(pieces.size());
       for (std::size_t i = 0; i < parts.size(); ++i) {
         parts[i].bytes = pieces[i];
-        parts[i].afterCr = started_ || i > 0;
+        // An LF first belongs to the line end before it when that was a CR whose LF was still to
+        // come: at the end of the round before.
+        parts[i].afterCr = i == 0 && afterCr_;
         parts[i].last = end && i + 1 == parts.size();
         parts[i].withInfo = !started_ && i == 0;
       }
@@ -267,6 +254,7 @@ class Loader {
         });
       }
       first = false;
+      afterCr_ = region[cut - 1] == '\r';
       carried = region.size() - cut;
       std::memmove(buffer.data(), buffer.data() + cut, carried);
     }
@@ -280,15 +268,15 @@ class Loader {
       out.follow.lines = counted.lines - (counted.unfinished ? 1 : 0);
       out.follow.failed = true;
       out.follow.failedLine = failedLine_;
-      out.follow.afterCr = counted.endsWithCr;
+      out.follow.pieces.afterCr = counted.endsWithCr;
       // Only the count matters after a failure: a mark that a line has begun.
-      if (counted.unfinished) out.follow.pending = "{";
+      if (counted.unfinished) out.follow.pieces.pending = "{";
       out.unfinishedLine = counted.unfinished;
     } else {
       out.follow = std::move(lastEnd_);
       out.follow.offset = offset;
-      out.follow.lines = linesBefore_ - (out.follow.pending.empty() ? 0 : 1);
-      out.unfinishedLine = !out.follow.pending.empty();
+      out.follow.lines = linesBefore_ - (out.follow.pieces.pending.empty() ? 0 : 1);
+      out.unfinishedLine = !out.follow.pieces.pending.empty();
       out.unfinishedLineParagraphs = unfinishedParagraphs_;
     }
     rtf::ShrinkToFit(document_);
@@ -343,6 +331,7 @@ class Loader {
   rtf::Document document_;
   bool haveDocument_ = false;
   bool started_ = false;
+  bool afterCr_ = false;  // the round before ended with a CR: its LF may start this one
   bool failed_ = false;
   std::size_t failedLine_ = 0;
   std::size_t linesBefore_ = 0;  // lines of the parts taken, the unfinished last one among them
