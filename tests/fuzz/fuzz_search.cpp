@@ -17,7 +17,6 @@
 #include "common/utf8.h"
 #include "rtf/document.h"
 #include "search/matcher.h"
-#include "search/unicode_text.h"
 
 namespace {
 
@@ -55,6 +54,31 @@ rtf::Document MakeDocument(std::string_view text, CodePage page) {
     from = end + 1;
   }
   return builder.finish();
+}
+
+// The word rule, told apart from the matcher's own tables: a letter, a combining mark, a decimal
+// digit or "_", as RE2's Unicode classes have them. Told only below U+0800, where the Unicode
+// versions of RE2 and of the tables agree on what is a letter; above, a character counts as none.
+bool IsWordCharByRe2(char32_t c) {
+  static const RE2 word("[\\pL\\pM\\p{Nd}_]");
+  if (c >= 0x800) return false;
+  std::string utf8;
+  AppendUtf8(utf8, c);
+  return RE2::FullMatch(utf8, word);
+}
+
+// No word character directly before begin or at end (one beyond U+0800 counts as none).
+bool AtWordEdgesByRe2(std::string_view text, std::size_t begin, std::size_t end) {
+  if (begin > 0) {
+    std::size_t at = begin - 1;
+    while (at > 0 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) --at;
+    if (IsWordCharByRe2(NextUtf8(text, at))) return false;
+  }
+  if (end < text.size()) {
+    std::size_t at = end;
+    if (IsWordCharByRe2(NextUtf8(text, at))) return false;
+  }
+  return true;
 }
 
 std::vector<search::Match> All(const search::Matcher& matcher, const rtf::Document& doc) {
@@ -108,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const search::Match m = InSearchedText(doc, p, all[i]);
     if (m != inUtf8[i]) __builtin_trap();
     if (m.begin >= m.end || m.end > p.size() || !OnBoundary(p, m.begin) || !OnBoundary(p, m.end)) __builtin_trap();
-    if (options.wholeWord && !search::AtWordEdges(p, m.begin, m.end)) __builtin_trap();
+    if (options.wholeWord && !AtWordEdgesByRe2(p, m.begin, m.end)) __builtin_trap();
     if (options.matchCase && !options.regex && p.substr(m.begin, m.end - m.begin) != Valid(pattern))
       __builtin_trap();
     if (i > 0 && all[i - 1].paragraph == m.paragraph && all[i - 1].end > all[i].begin) __builtin_trap();
