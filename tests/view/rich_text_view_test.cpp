@@ -484,16 +484,18 @@ TEST_F(RichTextViewTest, AFarJumpKeepsItsTextAtTheTopWhenTheExactLayoutReplacesT
   for (int i = 0; i < 3; ++i) QTest::keyClick(&view, Qt::Key_PageUp);
   port->grab();
   const rtf::TextPos guessed = topLine();
-#if defined(_WIN32)
-  // Known fault: on the Windows platform the view is painted more often while the idle work
-  // runs, and the place comes back some lines off; the exact check holds on the other systems.
-  GTEST_SKIP() << "the place kept after a guessed layout is replaced is off by some lines on Windows";
-#endif
   ASSERT_EQ(guessed.paragraph, 0u);
   ASSERT_LT(text.size() - guessed.offset, 3 * view::SegmentMap::kMaxBytes);
 
-  // The idle work finds every start, a piece at least per turn of the event loop.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return view.piecesSettled(); }, 120000));
+  // The idle work finds every start, a piece at least per turn of the event loop; painted between
+  // its turns (as a busy window is on Windows), the view keeps the text first shown, not the start
+  // of the line that holds it in the layout of the moment.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        port->grab();
+        return view.piecesSettled();
+      },
+      120000));
   port->grab();
 
   // Now the top line is one of the whole paragraph's, the one that holds the text shown first.
@@ -520,13 +522,14 @@ TEST_F(RichTextViewTest, DraggingPastTheEdgeScrolls) {
   SendMouse(port, QEvent::MouseButtonPress, {1, LineY(0)});
   SendMouse(port, QEvent::MouseMove, {1, port->height() + 60});
   EXPECT_TRUE(QTest::qWaitFor([&] { return view.firstVisibleParagraph() > 10; }, 10000));
+  EXPECT_TRUE(view.autoScrolling());
   SendMouse(port, QEvent::MouseButtonRelease, {1, port->height() + 60});
   EXPECT_GE(view.selectionEnd().paragraph, view.lastVisibleParagraph());
+  // Releasing the button stops the scrolling: no tick is left to move the view on.
+  EXPECT_FALSE(view.autoScrolling());
   const std::size_t stopped = view.firstVisibleParagraph();
-  // Still scrolling, it would move on at the next tick of the auto-scroll timer (40 ms); a few
-  // ticks' time without a move shows it stopped.
-  EXPECT_FALSE(QTest::qWaitFor([&] { return view.firstVisibleParagraph() != stopped; }, 250))
-      << "releasing the button stops the scrolling";
+  QCoreApplication::processEvents();
+  EXPECT_EQ(view.firstVisibleParagraph(), stopped);
   EXPECT_EQ(view.selectionStart(), (rtf::TextPos{0, 0}));
 }
 

@@ -112,6 +112,7 @@ class RichTextView::Private {
     anchor = cursor = {};
     goalX.reset();
     top = {};
+    topText.reset();
     highlights = nullptr;
     rebuildFormats();
   }
@@ -119,6 +120,7 @@ class RichTextView::Private {
   void rebuildFormats() {
     styles.rebuild(*document, q->font(), q->palette().color(QPalette::Text));
     layoutCache.clear();
+    topText.reset();
   }
 
   view::ScrollPos maxTop() { return layouts().maxTop(viewport()->height()); }
@@ -234,14 +236,19 @@ class RichTextView::Private {
     const view::SegmentLayout& l = cache.layoutOf(s);
     const int y = static_cast<int>(l.layout.lineAt(l.lineOf(l.unitOf(topText->line.offset))).y());
     top = std::min(cache.moveBy({s, 0}, static_cast<long long>(y) + topText->into), maxTop());
-    topText.reset();
+    // The text kept is the one first shown, not the start of the line that holds it now: a
+    // later replacement could otherwise move it back a line each time.
+    topText->top = top;
+    topText->guesses = cache.guessesReplaced();
   }
 
+  // The text at the top, once the top was placed: kept while the top stays there.
   void recordTopText(view::LayoutCache& cache) {
     if (top.segment >= count()) {
       topText.reset();
       return;
     }
+    if (topText && topText->top == top) return;
     const view::SegmentLayout& l = cache.layoutOf(top.segment);
     int i = 0;
     while (i + 1 < l.lines && l.lineAt(i + 1).y() <= top.offset) ++i;
@@ -411,6 +418,7 @@ void RichTextView::replaceParagraphs(std::size_t from, std::size_t to, const rtf
   d.anchor = view::ClampPos(doc, d.anchor);
   d.cursor = view::ClampPos(doc, d.cursor);
   d.top = wasAtEnd ? d.maxTop() : std::min(d.top, d.maxTop());
+  d.topText.reset();
   d.updateScrollBar();
   viewport()->update();
   emit contentChanged();
@@ -505,6 +513,7 @@ QFont RichTextView::fontForStyle(rtf::StyleId style) const { return d_->styles.f
 QString RichTextView::displayFamily(const QString& family) { return FamilyOrFallback(family); }
 
 bool RichTextView::piecesSettled() const { return d_->layoutCache.allStartsKnown(); }
+bool RichTextView::autoScrolling() const { return d_->autoScroll.isActive(); }
 
 std::size_t RichTextView::memoryBytes() const {
   return d_->document->memoryBytes() + d_->layoutCache.memoryBytes() + d_->styles.memoryBytes();

@@ -84,6 +84,8 @@ class RichTextView : public QAbstractScrollArea {
   // True once every long paragraph's pieces are known to start where its wrapped lines do at the
   // current width: the idle work is done and no piece shows from a guessed start.
   bool piecesSettled() const;
+  // True while a drag past an edge keeps scrolling the view.
+  bool autoScrolling() const;
 
   QAction* copyAction() const;
   QAction* selectAllAction() const;
