@@ -11,29 +11,7 @@ namespace ravenlog {
 namespace {
 
 using test::Cp1251;
-
-// Remembers every change of the bar, in order.
-class RecordingProgress final : public ProgressSink {
- public:
-  explicit RecordingProgress(float initial = 0) : value_(initial) {}
-  void setMaximum(float maximum) override {
-    maximum_ = maximum;
-    maxima.push_back(maximum);
-  }
-  float maximum() const override { return maximum_; }
-  void setValue(float value) override {
-    value_ = value;
-    values.push_back(value);
-  }
-  float value() const { return value_; }
-
-  std::vector<float> maxima;
-  std::vector<float> values;
-
- private:
-  float maximum_ = 0;
-  float value_;
-};
+using test::RecordingProgress;
 
 using test::Defaults;
 

@@ -3,8 +3,10 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "conversion/channels.h"
+#include "conversion/conversion_run.h"
 
 // Helpers the standard-library tests share; built once as ravenlog_test_support.
 namespace ravenlog::test {
@@ -15,6 +17,33 @@ inline ChannelSettings Defaults() {
   settings.setDefaults();
   return settings;
 }
+
+// Remembers every change of the bar, in order: the maxima, the values, and both in one list in
+// which a maximum is told apart from the values by its sign.
+class RecordingProgress final : public ProgressSink {
+ public:
+  explicit RecordingProgress(float initial = 0) : value_(initial) {}
+  void setMaximum(float maximum) override {
+    maximum_ = maximum;
+    maxima.push_back(maximum);
+    changes.push_back(-maximum);
+  }
+  float maximum() const override { return maximum_; }
+  void setValue(float value) override {
+    value_ = value;
+    values.push_back(value);
+    changes.push_back(value);
+  }
+  float value() const { return value_; }
+
+  std::vector<float> maxima;
+  std::vector<float> values;
+  std::vector<float> changes;
+
+ private:
+  float maximum_ = 0;
+  float value_;
+};
 
 // UTF-8 test text as the Windows-1251 bytes that logs and documents hold.
 std::string Cp1251(std::string_view utf8);

@@ -16,21 +16,7 @@ namespace {
 
 using test::Cp1251;
 using test::Defaults;
-
-// Remembers every change of the bar, in order.
-class RecordingProgress final : public ProgressSink {
- public:
-  void setMaximum(float maximum) override {
-    maximum_ = maximum;
-    values.push_back(-maximum);  // told apart from the values by its sign
-  }
-  float maximum() const override { return maximum_; }
-  void setValue(float value) override { values.push_back(value); }
-  std::vector<float> values;
-
- private:
-  float maximum_ = 0;
-};
+using test::RecordingProgress;
 
 // What the whole-file conversion and the reader make of a log.
 struct Whole {
@@ -42,7 +28,7 @@ struct Whole {
 Whole WholeFile(const std::filesystem::path& file, const ChannelSettings& settings) {
   RecordingProgress progress;
   const LogDocument doc = ConvertLogFile(file, "C:\\logs\\chat.doc", settings, progress);
-  return {rtf::ReadRtf(doc.rtf), doc.lineCount, progress.values};
+  return {rtf::ReadRtf(doc.rtf), doc.lineCount, progress.changes};
 }
 
 // A log of many lines with every kind of line end, specials, Cyrillic, short lines; a bad line
@@ -97,8 +83,8 @@ TEST(LoadLog, GivesTheWholeFileDocumentLineCountAndBarValues) {
         EXPECT_EQ(loaded.lineCount, whole.lines);
         EXPECT_TRUE(rtf::SameContent(loaded.document, whole.document))
             << loaded.document.paragraphCount() << " paragraphs, expected " << whole.document.paragraphCount();
-        EXPECT_TRUE(progress.values == whole.values)
-            << progress.values.size() << " values, expected " << whole.values.size();
+        EXPECT_TRUE(progress.changes == whole.values)
+            << progress.changes.size() << " values, expected " << whole.values.size();
       }
     }
   }
@@ -118,7 +104,7 @@ TEST(LoadLog, AnUnreadableLogShowsTheReasonInsideTheDocument) {
     ASSERT_EQ(loaded.document.paragraphCount(), 3u);
     EXPECT_EQ(rtf::ParagraphUtf8(loaded.document, 1), "НЕ УДАЛОСЬ ПРОЧИТАТЬ ЛОГ-ФАЙЛ ");
     EXPECT_EQ(rtf::ParagraphUtf8(loaded.document, 2), std::string(reason) + " ");
-    EXPECT_TRUE(progress.values.empty());
+    EXPECT_TRUE(progress.changes.empty());
   }
 }
 

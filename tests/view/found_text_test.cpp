@@ -18,10 +18,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/windows/window_test_support.h"
 #include "ui/view/rich_text_view.h"
 
 namespace ravenlog {
 namespace {
+
+using testing::CountColour;
 
 rtf::Document Lines(int count, rtf::TextColour colour = rtf::kDefaultColour) {
   rtf::DocumentBuilder builder;
@@ -33,20 +36,6 @@ rtf::Document Lines(int count, rtf::TextColour colour = rtf::kDefaultColour) {
     builder.endParagraph();
   }
   return builder.finish();
-}
-
-int CountColour(const QImage& image, const QRect& area, const QColor& colour, int tolerance = 8) {
-  int count = 0;
-  const QRect inside = area & image.rect();
-  for (int y = inside.top(); y <= inside.bottom(); ++y) {
-    for (int x = inside.left(); x <= inside.right(); ++x) {
-      const QColor c = image.pixelColor(x, y);
-      if (std::abs(c.red() - colour.red()) <= tolerance && std::abs(c.green() - colour.green()) <= tolerance &&
-          std::abs(c.blue() - colour.blue()) <= tolerance)
-        ++count;
-    }
-  }
-  return count;
 }
 
 TEST(FoundText, EveryTextColourReadsOnTheFoundBackground) {

@@ -28,11 +28,14 @@
 #include <vector>
 
 #include "rtf/reader.h"
+#include "tests/windows/window_test_support.h"
 #include "ui/view/segment_map.h"
 #include "ui/view/view_text.h"
 
 namespace ravenlog {
 namespace {
+
+using testing::CountColour;
 
 // What the conversion makes, in small: bold info line in colour 1, a coloured line with
 // characters that HTML must escape, and Windows-1251 Cyrillic.
@@ -52,22 +55,6 @@ rtf::Document Lines(int count, const std::string& prefix = "line ") {
     builder.endParagraph();
   }
   return builder.finish();
-}
-
-// The pixels of an area that have a colour, give or take `tolerance` in each channel.
-int CountColour(const QImage& image, const QRect& area, const QColor& colour, int tolerance) {
-  int count = 0;
-  const QRect inside = area & image.rect();
-  for (int y = inside.top(); y <= inside.bottom(); ++y) {
-    for (int x = inside.left(); x <= inside.right(); ++x) {
-      const QColor c = image.pixelColor(x, y);
-      if (std::abs(c.red() - colour.red()) <= tolerance && std::abs(c.green() - colour.green()) <= tolerance &&
-          std::abs(c.blue() - colour.blue()) <= tolerance) {
-        ++count;
-      }
-    }
-  }
-  return count;
 }
 
 void SendMouse(QWidget* target, QEvent::Type type, QPoint pos, Qt::KeyboardModifiers modifiers = {},

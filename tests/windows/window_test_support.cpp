@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QSettings>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -88,6 +89,21 @@ void UseOwnSettings(const QString& dir) {
 }
 
 std::string FixtureLog(const char* name) { return std::string(RAVENLOG_TEST_DATA_DIR) + "/logs/" + name; }
+
+int CountColour(const QImage& image, const QRect& area, const QColor& colour, int tolerance) {
+  int count = 0;
+  const QRect inside = area & image.rect();
+  for (int y = inside.top(); y <= inside.bottom(); ++y) {
+    for (int x = inside.left(); x <= inside.right(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      if (std::abs(c.red() - colour.red()) <= tolerance && std::abs(c.green() - colour.green()) <= tolerance &&
+          std::abs(c.blue() - colour.blue()) <= tolerance) {
+        ++count;
+      }
+    }
+  }
+  return count;
+}
 
 std::vector<QString> TabOrder(QWidget* start) {
   std::vector<QString> order;

@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QColor>
+#include <QImage>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -58,6 +60,9 @@ class WindowTest : public ::testing::Test {
 };
 
 std::string FixtureLog(const char* name);
+
+// The pixels of an area that have a colour, give or take `tolerance` in each channel.
+int CountColour(const QImage& image, const QRect& area, const QColor& colour, int tolerance = 8);
 
 // The program's top-level widgets of one kind, visible or not, not yet deleted.
 template <typename W>
