@@ -6,23 +6,14 @@
 #include <memory>
 #include <string>
 
+#include "bench/bench_support.h"
 #include "conversion/conversion_run.h"
 
 namespace {
 
-std::string GenerateLog(long long lines) {
-  const std::string command = std::string(RAVENLOG_GENLOG) + " " + std::to_string(lines);
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), &pclose);
-  std::string log;
-  char buffer[1 << 16];
-  std::size_t got = 0;
-  while (pipe && (got = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0) log.append(buffer, got);
-  return log;
-}
-
 const std::string& Log(long long lines) {
-  static std::string small = GenerateLog(100000);
-  static std::string large = GenerateLog(1000000);
+  static std::string small = ravenlog::bench::GenerateLog(100000);
+  static std::string large = ravenlog::bench::GenerateLog(1000000);
   return lines == 100000 ? small : large;
 }
 

@@ -33,11 +33,15 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "conversion/conversion_run.h"
 #include "ui/view/rich_text_view.h"
 #include "ui/windows/log_loader.h"
 #include "ui/windows/log_watcher.h"
 #include "ui/windows/main_window.h"
+
+using ravenlog::bench::Median;
+using ravenlog::bench::StatusMb;
 
 namespace {
 
@@ -53,11 +57,6 @@ class PaintCounter : public QObject {
   }
 };
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
 double Ms(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) / 1e6; }
 
 // The longest one pass of the event loop took while waiting: how long an event could wait.
@@ -72,16 +71,6 @@ void WaitUntil(const std::function<bool()>& done) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     gLongestPassMs = std::max(gLongestPassMs, Ms(pass));
   }
-}
-
-// VmRSS or VmHWM of this process in MB, from /proc (0 where there is none).
-double StatusMb(const char* key) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind(key, 0) == 0) return std::atof(line.c_str() + std::strlen(key)) / 1024.0;
-  }
-  return 0;
 }
 
 // Processor time of the calling thread, in ms.

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "conversion/channels.h"
 #include "ui/view/match_list_view.h"
 #include "ui/view/rich_text_view.h"
@@ -30,13 +31,9 @@
 namespace {
 
 using namespace ravenlog;
+using bench::Median;
 
 double Ms(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) / 1e6; }
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
 
 bool WaitUntil(const std::function<bool()>& done) {
   QElapsedTimer t;

@@ -9,22 +9,13 @@
 #include <fstream>
 #include <string>
 
+#include "bench/bench_support.h"
 #include "load/log_load.h"
 
 namespace {
 
 double Ms(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
-}
-
-// VmRSS or VmHWM of this process in MB, from /proc (0 where there is none).
-double StatusMb(const char* key) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind(key, 0) == 0) return std::atof(line.c_str() + std::char_traits<char>::length(key)) / 1024.0;
-  }
-  return 0;
 }
 
 }  // namespace
@@ -63,7 +54,7 @@ int main(int argc, char** argv) {
         "RSS %.1f MB, peak %.1f MB\n",
         run + 1, loaded.lineCount, loaded.document.paragraphCount(),
         static_cast<double>(loaded.document.memoryBytes()) / 1e6, progress.counted, first, whole,
-        StatusMb("VmRSS:"), StatusMb("VmHWM:"));
+        ravenlog::bench::StatusMb("VmRSS:"), ravenlog::bench::StatusMb("VmHWM:"));
   }
   return 0;
 }

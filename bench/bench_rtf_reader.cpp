@@ -8,33 +8,13 @@
 #include <memory>
 #include <string>
 
-#include "conversion/conversion_run.h"
-#include "conversion/rtf_document.h"
+#include "bench/bench_support.h"
 #include "rtf/reader.h"
 #include "rtf/writer.h"
 
 namespace {
 
-std::string ReadAll(FILE* f) {
-  std::string bytes;
-  char buffer[1 << 16];
-  std::size_t got = 0;
-  while (f != nullptr && (got = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, got);
-  return bytes;
-}
-
 std::string MakeDocument() {
-  if (const char* file = std::getenv("RAVENLOG_BENCH_RTF")) {
-    std::unique_ptr<FILE, int (*)(FILE*)> in(std::fopen(file, "rb"), &std::fclose);
-    if (!in) {
-      std::fprintf(stderr, "cannot open %s\n", file);
-      std::exit(1);
-    }
-    return ReadAll(in.get());
-  }
-  const std::string command = std::string(RAVENLOG_GENLOG) + " 1000000";
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), &pclose);
-  const std::string log = ReadAll(pipe.get());
   ravenlog::ChannelSettings settings;
   settings.setDefaults();
   // Distinct channel colours, as a user's settings have them.
@@ -43,10 +23,7 @@ std::string MakeDocument() {
     settings.at(row, 2) = std::to_string((row * 91) % 256);
     settings.at(row, 3) = std::to_string((row * 53) % 256);
   }
-  ravenlog::NullProgress progress;
-  const ravenlog::ConversionResult result = ravenlog::ConvertLogBytes(log, settings, progress);
-  return ravenlog::BuildRtfDocument("C:\\Игры\\Ravenmoor\\logs\\chat.log", result.lineCount, result.body,
-                                    settings);
+  return ravenlog::bench::TestDocumentRtf(settings);
 }
 
 const std::string& Document() {

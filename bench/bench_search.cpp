@@ -10,38 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "conversion/conversion_run.h"
-#include "conversion/rtf_document.h"
+#include "bench/bench_support.h"
 #include "rtf/reader.h"
 #include "search/matcher.h"
 
 namespace {
 
-std::string ReadAll(FILE* f) {
-  std::string bytes;
-  char buffer[1 << 16];
-  std::size_t got = 0;
-  while (f != nullptr && (got = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, got);
-  return bytes;
-}
-
 ravenlog::rtf::Document MakeDocument() {
-  if (const char* file = std::getenv("RAVENLOG_BENCH_RTF")) {
-    std::unique_ptr<FILE, int (*)(FILE*)> in(std::fopen(file, "rb"), &std::fclose);
-    if (!in) {
-      std::fprintf(stderr, "cannot open %s\n", file);
-      std::exit(1);
-    }
-    return ravenlog::rtf::ReadRtf(ReadAll(in.get()));
-  }
-  const std::string command = std::string(RAVENLOG_GENLOG) + " 1000000";
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), &pclose);
-  const std::string log = ReadAll(pipe.get());
   ravenlog::ChannelSettings settings;
   settings.setDefaults();
-  ravenlog::NullProgress progress;
-  const ravenlog::ConversionResult result = ravenlog::ConvertLogBytes(log, settings, progress);
-  return ravenlog::rtf::ReadRtf(ravenlog::BuildRtfDocument("chat.log", result.lineCount, result.body, settings));
+  return ravenlog::rtf::ReadRtf(ravenlog::bench::TestDocumentRtf(settings));
 }
 
 const ravenlog::rtf::Document& Doc() {

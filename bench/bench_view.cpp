@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "rtf/reader.h"
 #include "rtf/writer.h"
 #include "ui/view/clipboard_export.h"
@@ -47,15 +48,6 @@ namespace rtf = ravenlog::rtf;
 namespace view = ravenlog::view;
 
 double Ms(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) / 1e6; }
-
-std::string ReadFile(const char* path) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) return {};
-  std::string bytes(static_cast<std::size_t>(in.tellg()), '\0');
-  in.seekg(0);
-  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return in ? bytes : std::string();
-}
 
 // Windows-1251 bytes of a UTF-8 literal (ASCII and the Russian alphabet are all it holds).
 std::string Cp1251(std::string_view utf8) {
@@ -156,15 +148,6 @@ double RssMb() {
   return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1e6;
 }
 
-long PeakRssKb() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
-  }
-  return -1;
-}
-
 // Child process: QTextEdit::setHtml of a file to the first complete paint, in seconds, on stdout.
 int RunQTextEdit(const char* htmlPath) {
   QFile file(QString::fromLocal8Bit(htmlPath));
@@ -179,7 +162,7 @@ int RunQTextEdit(const char* htmlPath) {
   t.start();
   edit.setHtml(html);
   edit.viewport()->repaint();
-  std::printf("%.3f %ld\n", Ms(t) / 1000.0, PeakRssKb());
+  std::printf("%.3f %ld\n", Ms(t) / 1000.0, static_cast<long>(ravenlog::bench::StatusMb("VmHWM:") * 1024));
   std::fflush(stdout);
   return 0;
 }
@@ -253,7 +236,7 @@ int main(int argc, char** argv) {
   std::string source;
   const QByteArray fromEnv = qgetenv("RAVENLOG_BENCH_RTF");
   if (!fromEnv.isEmpty()) {
-    source = ReadFile(fromEnv.constData());
+    source = ravenlog::bench::ReadFileOrExit(fromEnv.constData());
     if (source.empty()) {
       std::fprintf(stderr, "cannot read RAVENLOG_BENCH_RTF '%s'\n", fromEnv.constData());
       return 1;
@@ -451,7 +434,7 @@ int main(int argc, char** argv) {
         "(e) the idle work finding every piece's start at one width, until the exact layout settles: %.1f s\n",
         Ms(t) / 1000.0);
   }
-  std::printf("peak RSS of this process: %ld MB\n", PeakRssKb() / 1024);
+  std::printf("peak RSS of this process: %ld MB\n", static_cast<long>(ravenlog::bench::StatusMb("VmHWM:")));
 
   if (!qtextedit) return 0;
   // QTextEdit on the same content as HTML, in a child process so that it can be stopped.

@@ -1,8 +1,6 @@
 # Benchmarks of the conversion.
 add_executable(bench_conversion bench_conversion.cpp)
-target_link_libraries(bench_conversion PRIVATE ravenlog_core ravenlog_build_flags benchmark::benchmark)
-target_compile_definitions(bench_conversion PRIVATE RAVENLOG_GENLOG="$<TARGET_FILE:ravenlog-genlog>")
-add_dependencies(bench_conversion ravenlog-genlog)
+target_link_libraries(bench_conversion PRIVATE ravenlog_bench_support ravenlog_core ravenlog_build_flags benchmark::benchmark)
 # Loading a log in parts, first screen and whole document, with the process's memory.
 add_executable(ravenlog-bench-load bench_load.cpp)
-target_link_libraries(ravenlog-bench-load PRIVATE ravenlog_load ravenlog_build_flags)
+target_link_libraries(ravenlog-bench-load PRIVATE ravenlog_load ravenlog_bench_support ravenlog_build_flags)
