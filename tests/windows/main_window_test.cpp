@@ -18,12 +18,12 @@
 #include "common/file_read.h"
 #include "conversion/conversion_run.h"
 #include "settings/colour_file.h"
-#include "settings/options_window.h"
 #include "tests/core/test_support.h"
 #include "tests/rtf/rtf_test_support.h"
 #include "tests/windows/window_test_support.h"
 #include "ui/view/rich_text_view.h"
 #include "ui/windows/about_window.h"
+#include "ui/windows/options_window.h"
 #include "ui/windows/remembered_state.h"
 
 namespace ravenlog {

@@ -23,7 +23,6 @@
 
 #include "conversion/rtf_document.h"
 #include "ravenlog/version.h"
-#include "settings/options_window.h"
 #include "ui/view/rich_text_view.h"
 #include "ui/widgets/file_paths.h"
 #include "ui/widgets/window_kit.h"
@@ -31,6 +30,7 @@
 #include "ui/windows/find_bar.h"
 #include "ui/windows/log_loader.h"
 #include "ui/windows/log_watcher.h"
+#include "ui/windows/options_window.h"
 #include "ui/windows/remembered_state.h"
 
 namespace ravenlog {

@@ -1,4 +1,4 @@
-#include "settings/options_window.h"
+#include "ui/windows/options_window.h"
 
 #include <QCheckBox>
 #include <QFrame>
