@@ -15,6 +15,7 @@
 #include "conversion/conversion_run.h"
 #include "conversion/line_ends.h"
 #include "load/log_load.h"
+#include "load/log_tail.h"
 #include "rtf/reader.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "conversion/conversion_run.h"
+#include "load/log_tail.h"
 #include "rtf/reader.h"
 #include "tests/core/test_support.h"
 #include "tests/rtf/rtf_test_support.h"

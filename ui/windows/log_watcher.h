@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "load/log_load.h"
+#include "load/log_tail.h"
 
 namespace ravenlog {
 
