@@ -35,9 +35,9 @@
 
 #include "bench/bench_support.h"
 #include "conversion/conversion_run.h"
+#include "ui/app/log_loader.h"
+#include "ui/app/log_watcher.h"
 #include "ui/view/rich_text_view.h"
-#include "ui/windows/log_loader.h"
-#include "ui/windows/log_watcher.h"
 #include "ui/windows/main_window.h"
 
 using ravenlog::bench::Median;

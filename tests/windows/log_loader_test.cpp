@@ -1,5 +1,5 @@
 // The main window reads logs on a worker thread and follows the log the game is writing.
-#include "ui/windows/log_loader.h"
+#include "ui/app/log_loader.h"
 
 #include <QAction>
 #include <QDir>
@@ -20,9 +20,9 @@
 #include "tests/core/test_support.h"
 #include "tests/rtf/rtf_test_support.h"
 #include "tests/windows/window_test_support.h"
+#include "ui/app/log_watcher.h"
 #include "ui/view/rich_text_view.h"
 #include "ui/widgets/file_paths.h"
-#include "ui/windows/log_watcher.h"
 #include "ui/windows/main_window.h"
 
 namespace ravenlog {

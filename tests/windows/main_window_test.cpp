@@ -21,10 +21,10 @@
 #include "tests/core/test_support.h"
 #include "tests/rtf/rtf_test_support.h"
 #include "tests/windows/window_test_support.h"
+#include "ui/app/remembered_state.h"
 #include "ui/view/rich_text_view.h"
 #include "ui/windows/about_window.h"
 #include "ui/windows/options_window.h"
-#include "ui/windows/remembered_state.h"
 
 namespace ravenlog {
 namespace {

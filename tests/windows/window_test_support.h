@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "conversion/channels.h"
-#include "ui/windows/dialogs.h"
-#include "ui/windows/remembered_state.h"
+#include "ui/app/dialogs.h"
+#include "ui/app/remembered_state.h"
 
 namespace ravenlog::testing {
 

@@ -9,9 +9,9 @@
 
 #include "conversion/channels.h"
 #include "settings/settings_folder.h"
+#include "ui/app/dialogs.h"
+#include "ui/app/remembered_state.h"
 #include "ui/widgets/file_paths.h"
-#include "ui/windows/dialogs.h"
-#include "ui/windows/remembered_state.h"
 #include "ui/windows/splash_window.h"
 
 namespace {}  // namespace

@@ -23,15 +23,15 @@
 
 #include "conversion/rtf_document.h"
 #include "ravenlog/version.h"
+#include "ui/app/log_loader.h"
+#include "ui/app/log_watcher.h"
+#include "ui/app/remembered_state.h"
 #include "ui/view/rich_text_view.h"
 #include "ui/widgets/file_paths.h"
 #include "ui/widgets/window_kit.h"
 #include "ui/windows/about_window.h"
 #include "ui/windows/find_bar.h"
-#include "ui/windows/log_loader.h"
-#include "ui/windows/log_watcher.h"
 #include "ui/windows/options_window.h"
-#include "ui/windows/remembered_state.h"
 
 namespace ravenlog {
 namespace {

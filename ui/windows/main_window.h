@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "rtf/document.h"
-#include "ui/windows/dialogs.h"
+#include "ui/app/dialogs.h"
 #include "ui/windows/main_window_layout.h"
 
 class QAction;

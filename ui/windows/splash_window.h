@@ -5,7 +5,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "ui/windows/dialogs.h"
+#include "ui/app/dialogs.h"
 
 namespace ravenlog {
 

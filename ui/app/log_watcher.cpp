@@ -1,4 +1,4 @@
-#include "ui/windows/log_watcher.h"
+#include "ui/app/log_watcher.h"
 
 #include <QFile>
 #include <algorithm>

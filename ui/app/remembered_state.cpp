@@ -1,4 +1,4 @@
-#include "ui/windows/remembered_state.h"
+#include "ui/app/remembered_state.h"
 
 #include <QFileInfo>
 #include <QSettings>

@@ -1,4 +1,4 @@
-#include "ui/windows/dialogs.h"
+#include "ui/app/dialogs.h"
 
 #include <QColorDialog>
 #include <QFileDialog>

@@ -1,4 +1,4 @@
-#include "ui/windows/log_loader.h"
+#include "ui/app/log_loader.h"
 
 #include <QFile>
 #include <atomic>
