@@ -7,7 +7,8 @@
 #include <QTextEdit>
 
 #include "ravenlog/version.h"
-#include "ui/widgets/window_kit.h"
+#include "ui/widgets/design_layout.h"
+#include "ui/widgets/window_placement.h"
 
 namespace ravenlog {
 namespace {

@@ -7,8 +7,10 @@
 #include <string>
 
 #include "common/codepage.h"
+#include "ui/widgets/click_label.h"
+#include "ui/widgets/design_layout.h"
+#include "ui/widgets/qt_colours.h"
 #include "ui/widgets/rich_text_box.h"
-#include "ui/widgets/window_kit.h"
 
 namespace ravenlog {
 namespace {

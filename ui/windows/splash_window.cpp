@@ -4,7 +4,9 @@
 #include <QtGlobal>
 
 #include "settings/colour_file.h"
-#include "ui/widgets/window_kit.h"
+#include "ui/widgets/click_label.h"
+#include "ui/widgets/design_layout.h"
+#include "ui/widgets/window_placement.h"
 #include "ui/windows/main_window.h"
 
 namespace ravenlog {
