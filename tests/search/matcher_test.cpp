@@ -146,6 +146,33 @@ TEST(Matcher, Cases) {
       {"\\Aзол", kRegex, "зол зол", "[зол] зол"},
       {"(?-m)^з", kRegex, "зз", "[з]з"},
       {"a\\sb", kRegex, "a b", "[a b]"},
+      // the edges of a paragraph: a match at its first and last character, alone, beside a
+      // blank and beside a word character, in Cyrillic and Latin (kept single-byte by one page
+      // and in UTF-8 by another), plain and as an expression
+      {"т", kPlain, "тот", "[т]о[т]"},
+      {"t", kPlain, "tot", "[t]o[t]"},
+      {"т", kRegex, "тот", "[т]о[т]"},
+      {"кот", kWord, "кот", "[кот]"},
+      {"кот", kWord, "кот котик", "[кот] котик"},
+      {"кот", kWord, "котик кот", "котик [кот]"},
+      {"кот", kWord, "коты", "коты"},
+      {"кот", kWord, "скот", "скот"},
+      {"cat", kWord, "cat", "[cat]"},
+      {"cat", kWord, "cats cat", "cats [cat]"},
+      {"cat", kWord, "bobcat", "bobcat"},
+      {"cat", kWord, "cats", "cats"},
+      {"cat", kWord, "xcat", "xcat"},
+      {"кот", kRegexWord, "кот", "[кот]"},
+      {"кот", kRegexWord, "скот", "скот"},
+      {"кот", kRegexWord, "коты кот", "коты [кот]"},
+      {"cat", kRegexWord, "bobcat cat", "bobcat [cat]"},
+      {"cat", kRegexWord, "cats", "cats"},
+      // "ё" and "е" as the letter a search looks for first, at the edges too
+      {"ё", kPlain, "ёлка ель", "[ё]лка [е]ль"},
+      {"ё", kCase, "ель ёлка ё", "ель [ё]лка [ё]"},
+      {"её", kPlain, "ЕЁ её ее ЁЕ", "[ЕЁ] [её] [ее] [ЁЕ]"},
+      {"е", kWord, "ё е ёё", "[ё] [е] ёё"},
+      {"ёё", kWord, "ёёё ёё", "ёёё [ёё]"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Find(c.pattern, c.options, c.text), c.marked) << c.pattern << " in " << c.text;
