@@ -58,6 +58,10 @@ TEST(LoadLog, GivesTheWholeFileDocumentLineCountAndBarValues) {
       {"empty", ""},
       {"one line without end", "{52}a"},
       {"CR at the very end", "{52}a\r\n{49}b\r"},
+      {"LF at the very end", "{52}a\r\n{49}b\n"},
+      {"CR LF at the very end", "{52}a\r\n{49}b\r\n"},
+      // The first part of tiny parts ends with the CR: its LF starts the next round.
+      {"CR LF split by the first part", "{52}abcdefghijkl\r\n{49}b\r\n\n{52}c\r"},
       {"first line fails", "bad\r\n{52}a\r\n"},
       {"empty line fails", "{52}a\r\n\r\n{52}b\r\n"},
       {"unfinished last line that fails", "{52}a\r\nx"},
