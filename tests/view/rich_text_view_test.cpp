@@ -49,6 +49,24 @@ TEST_F(RichTextViewTest, ReadsTheConvertedDocument) {
   EXPECT_TRUE(rtf::SameContent(rtf::ReadRtf(view.toRtf()), doc));
 }
 
+// A \line inside a paragraph, at its start and at its end, breaks the line on screen and in the
+// copied text.
+TEST_F(RichTextViewTest, ALineBreakInsideAParagraphReachesTheScreen) {
+  view.setRtf("{\\rtf1\\ansi \\line first\\line second\\line\\par after}");
+  view.selectAll();
+  EXPECT_EQ(view.selectedText(), QStringLiteral("\nfirst\nsecond\n\nafter"));
+  view.viewport()->grab();
+  EXPECT_EQ(view.lastVisibleParagraph(), view.document().paragraphCount() - 1);
+  // Each line of text stands lower than the one before: found by where a click lands.
+  std::vector<rtf::TextPos> starts;
+  for (int line = 0; line < 5; ++line) {
+    SendMouse(view.viewport(), QEvent::MouseButtonPress, {2, LineY(line)});
+    SendMouse(view.viewport(), QEvent::MouseButtonRelease, {2, LineY(line)});
+    starts.push_back(view.selectionStart());
+  }
+  for (std::size_t i = 1; i < starts.size(); ++i) EXPECT_LT(starts[i - 1], starts[i]) << "line " << i;
+}
+
 TEST_F(RichTextViewTest, AFarJumpKeepsItsTextAtTheTopWhenTheExactLayoutReplacesTheGuess) {
   std::string text;
   // Words of many lengths: lines of many lengths, so that lines laid out from a guessed start
