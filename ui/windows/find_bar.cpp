@@ -58,7 +58,9 @@ QString FindBar::GroupedNumber(std::size_t n) {
 FindBar::FindBar(RichTextView* view, MatchListView* pane, QWidget* parent)
     : QWidget(parent), view_(view), pane_(pane) {
   setObjectName(QStringLiteral("findBar"));
-  pool_.setMaxThreadCount(1);
+  connect(&session_, &FindSession::firstFound, this, &FindBar::showFirst);
+  connect(&session_, &FindSession::allFound, this, &FindBar::showAll);
+  connect(&session_, &FindSession::failed, this, &FindBar::showError);
 
   field_ = new QLineEdit(this);
   field_->setObjectName(QStringLiteral("findField"));
@@ -159,7 +161,7 @@ FindBar::FindBar(RichTextView* view, MatchListView* pane, QWidget* parent)
   hide();
 }
 
-FindBar::~FindBar() { stopSearch(); }
+FindBar::~FindBar() { session_.stop(); }
 
 bool FindBar::fitsOneRow(int width) const {
   const int needed = field_->minimumWidth() + previous_->sizeHint().width() + next_->sizeHint().width() +
@@ -208,7 +210,7 @@ QWidget* FindBar::lastInTabOrder() const { return close_; }
 
 QString FindBar::countText() const { return count_->text(); }
 QString FindBar::messageText() const { return message_->text(); }
-bool FindBar::searching() const { return running_ || typingPause_.isActive(); }
+bool FindBar::searching() const { return session_.running() || typingPause_.isActive(); }
 
 search::FindOptions FindBar::options() const {
   return {matchCase_->isChecked(), wholeWord_->isChecked(), regex_->isChecked()};
@@ -240,9 +242,7 @@ void FindBar::open() {
 void FindBar::dismiss() {
   if (!isOpen()) return;
   typingPause_.stop();
-  if (cancel_) cancel_->store(true);
-  ++generation_;
-  running_ = false;
+  session_.cancel();
   matches_.reset();
   first_.reset();
   current_ = view::FoundMatches::kNone;
@@ -265,123 +265,33 @@ void FindBar::scheduleSearch() { typingPause_.start(); }
 
 void FindBar::startSearch() {
   typingPause_.stop();
-  if (cancel_) cancel_->store(true);
-  ++generation_;
+  session_.cancel();
   first_.reset();
   current_ = view::FoundMatches::kNone;
   pendingSteps_ = 0;
   error_.clear();
   const QByteArray pattern = field_->text().toUtf8();
   if (pattern.isEmpty() || !view_ || !isOpen()) {
-    running_ = false;
     matches_.reset();
     if (view_) view_->setHighlights({});
     if (pane_) pane_->clear();
     updateCount();
     return;
   }
-  running_ = true;
-  updateCount();
-
-  auto cancel = std::make_shared<std::atomic<bool>>(false);
-  cancel_ = cancel;
   // The first match from where the reader is: the selection (a match keeps its place while the
   // text grows) or the place last clicked while it shows, else the top of the view.
   rtf::TextPos from = view_->selectionStart();
   if (!view_->hasSelection() &&
       (from.paragraph < view_->firstVisibleParagraph() || from.paragraph > view_->lastVisibleParagraph()))
     from = {view_->firstVisibleParagraph(), 0};
-  Job job{.cancel = cancel,
-          .document = &view_->document(),
-          .from = from,
-          .options = options(),
-          .generation = generation_,
-          .pattern = std::string(pattern.constData(), static_cast<std::size_t>(pattern.size()))};
-  pool_.start([this, job = std::move(job)] {
-    try {
-      runSearch(job);
-    } catch (const std::bad_alloc&) {
-      // Too many matches for the memory left: say so, as a log that does not fit is told.
-      const QString reason =
-          QString::fromStdString(RussianReason(std::make_error_code(std::errc::not_enough_memory)));
-      QMetaObject::invokeMethod(
-          this, [this, generation = job.generation, reason] { showError(generation, reason, false); },
-          Qt::QueuedConnection);
-    }
-  });
-}
-
-// On the worker thread: reads only the job and the document, and hands everything back queued.
-void FindBar::runSearch(const Job& job) {
-  search::CompileResult compiled = search::CompileMatcher(job.pattern, job.options);
-  if (!compiled.matcher) {
-    const QString reason = QString::fromStdString(compiled.error);
-    QMetaObject::invokeMethod(
-        this, [this, generation = job.generation, reason] { showError(generation, reason, true); },
-        Qt::QueuedConnection);
-    return;
-  }
-  const search::Matcher& matcher = *compiled.matcher;
-  // The first match shows before the others are counted: on a long log that is most of the
-  // time the reader waits. The search for it stops at the first match of each thread's share.
-  std::optional<search::Match> first;
-  std::vector<search::Match> found;
-  if (job.from.paragraph < job.document->paragraphCount()) {
-    search::SearchScope here;
-    here.firstParagraph = job.from.paragraph;
-    here.endParagraph = job.from.paragraph + 1;
-    here.cancel = job.cancel.get();
-    here.parallel = false;
-    matcher.findAll(*job.document, found, here);
-  }
-  for (const search::Match& m : found) {
-    if (m.begin >= job.from.offset) {
-      first = m;
-      break;
-    }
-  }
-  for (const auto& [begin, end] :
-       {std::pair{job.from.paragraph + 1, SIZE_MAX}, std::pair{std::size_t{0}, job.from.paragraph + 1}}) {
-    if (first || job.cancel->load()) break;
-    found.clear();
-    search::SearchScope scope;
-    scope.firstParagraph = begin;
-    scope.endParagraph = end;
-    scope.cancel = job.cancel.get();
-    scope.maxMatches = 1;
-    matcher.findAll(*job.document, found, scope);
-    if (!found.empty()) first = found.front();
-  }
-  if (job.cancel->load()) return;
-  if (first) {
-    QMetaObject::invokeMethod(
-        this, [this, generation = job.generation, m = *first] { showFirst(generation, m); }, Qt::QueuedConnection);
-  }
-  std::vector<search::Match> all;
-  if (first) {
-    search::SearchScope everything;
-    everything.cancel = job.cancel.get();
-    if (matcher.findAll(*job.document, all, everything) == search::SearchEnd::cancelled) return;
-  }
-  auto matches = std::make_shared<const view::FoundMatches>(std::move(all));
-  QMetaObject::invokeMethod(
-      this,
-      [this, generation = job.generation, matches = std::move(matches)]() mutable {
-        showAll(generation, std::move(matches));
-      },
-      Qt::QueuedConnection);
-}
-
-void FindBar::stopSearch() {
-  if (cancel_) cancel_->store(true);
-  pool_.waitForDone();
+  session_.start(view_->document(), from,
+                 std::string(pattern.constData(), static_cast<std::size_t>(pattern.size())), options());
+  updateCount();
 }
 
 void FindBar::onContentAboutToChange() {
-  stopSearch();
+  session_.stop();
   typingPause_.stop();
-  ++generation_;
-  running_ = false;
   matches_.reset();
   first_.reset();
   selected_.reset();
@@ -397,16 +307,15 @@ void FindBar::onContentChanged() {
   }
 }
 
-void FindBar::showFirst(std::uint64_t generation, search::Match first) {
-  if (generation != generation_ || !view_) return;
+void FindBar::showFirst(search::Match first) {
+  if (!view_) return;
   first_ = first;
   selectMatch(first);
   view_->setHighlights({});
 }
 
-void FindBar::showAll(std::uint64_t generation, std::shared_ptr<const view::FoundMatches> matches) {
-  if (generation != generation_ || !view_) return;
-  running_ = false;
+void FindBar::showAll(std::shared_ptr<const view::FoundMatches> matches) {
+  if (!view_) return;
   matches_ = std::move(matches);
   current_ =
       first_ ? matches_->indexOf({first_->paragraph, first_->begin}, first_->end) : view::FoundMatches::kNone;
@@ -424,9 +333,7 @@ void FindBar::showAll(std::uint64_t generation, std::shared_ptr<const view::Foun
   updateCount();
 }
 
-void FindBar::showError(std::uint64_t generation, const QString& reason, bool inExpression) {
-  if (generation != generation_) return;
-  running_ = false;
+void FindBar::showError(const QString& reason, bool inExpression) {
   error_ = inExpression ? QStringLiteral("Ошибка в выражении: ") + reason : reason;
   matches_.reset();
   if (view_) view_->setHighlights({});
@@ -440,7 +347,7 @@ void FindBar::step(int direction) {
     const bool fromOwnMatch = view_ && selected_ && selected_->first == view_->selectionStart() &&
                               selected_->second == view_->selectionEnd();
     open();
-    if (fromOwnMatch && running_) pendingSteps_ = direction;
+    if (fromOwnMatch && session_.running()) pendingSteps_ = direction;
     return;
   }
   if (typingPause_.isActive()) {
@@ -448,7 +355,7 @@ void FindBar::step(int direction) {
     startSearch();
     return;
   }
-  if (running_) {
+  if (session_.running()) {
     if (first_) pendingSteps_ += direction;
     return;
   }
@@ -504,7 +411,7 @@ void FindBar::updateCount() {
   if (!error_.isEmpty()) {
     text = error_;
     bad = true;
-  } else if (matches_ && !running_) {
+  } else if (matches_ && !session_.running()) {
     if (matches_->empty()) {
       text = QStringLiteral("Не найдено");
       bad = true;

@@ -2,7 +2,6 @@
 
 #include <QPointer>
 #include <QString>
-#include <QThreadPool>
 #include <QTimer>
 #include <QWidget>
 #include <atomic>
@@ -14,6 +13,7 @@
 
 #include "rtf/document.h"
 #include "search/matcher.h"
+#include "ui/app/find_session.h"
 #include "ui/view/found_matches.h"
 
 class QAction;
@@ -87,27 +87,14 @@ class FindBar : public QWidget {
   void paneToggled(bool shown);
 
  private:
-  // What a search on the worker needs; the document stays while the view keeps it.
-  struct Job {
-    std::shared_ptr<std::atomic<bool>> cancel;
-    const rtf::Document* document;
-    rtf::TextPos from;  // the first match is the first from here on, wrapping
-    search::FindOptions options;
-    std::uint64_t generation;
-    std::string pattern;  // UTF-8
-  };
-
   void scheduleSearch();
   void startSearch();
-  // Stops the running search and waits for the worker to let go of the document.
-  void stopSearch();
   void onContentAboutToChange();
   void onContentChanged();
-  void showFirst(std::uint64_t generation, search::Match first);
-  void showAll(std::uint64_t generation, std::shared_ptr<const view::FoundMatches> matches);
-  void runSearch(const Job& job);
+  void showFirst(search::Match first);
+  void showAll(std::shared_ptr<const view::FoundMatches> matches);
   // A failed search: the engine's reason for an invalid expression, or a lack of memory.
-  void showError(std::uint64_t generation, const QString& reason, bool inExpression);
+  void showError(const QString& reason, bool inExpression);
   void step(int direction);
   void selectMatch(const search::Match& m);
   void updateCount();
@@ -141,10 +128,9 @@ class FindBar : public QWidget {
   QTimer typingPause_;
   QTimer messageTimer_;
 
-  QThreadPool pool_;  // one worker: a superseded search ends before the next begins
-  std::shared_ptr<std::atomic<bool>> cancel_;
-  std::uint64_t generation_ = 0;  // of the latest search asked for
-  bool running_ = false;          // that search has not delivered everything yet
+  // The search on its worker thread; the view's document is read there only while the view keeps
+  // it (the view says before it lets it go, and the bar then stops the search and waits).
+  FindSession session_;
   std::shared_ptr<const view::FoundMatches> matches_;
   std::optional<search::Match> first_;  // shown before all matches are in
   // The selection the bar made in the view, told apart from the reader's own.
