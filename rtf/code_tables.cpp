@@ -13,13 +13,7 @@ TextByteTable BuildTextBytes(CodePage page) {
     if (b == '\\' || b == '{' || b == '}' || IsHiddenControl(static_cast<char32_t>(b)) || IsLeadByte(page, byte)) {
       continue;
     }
-    char32_t cp = b < 0x80 ? static_cast<char32_t>(b) : DecodeByte(page, byte);
-    char bytes[4] = {};
-    const int n = EncodeUtf8(cp, bytes);  // code-page bytes never need four
-    std::uint32_t entry = static_cast<std::uint32_t>(n) << 24;
-    for (int i = 0; i < n && i < 3; ++i)
-      entry |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i])) << (8 * i);
-    table[b] = entry;
+    table[b] = ByteTablesOf(page).utf8[b];
   }
   return table;
 }

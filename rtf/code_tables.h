@@ -1,12 +1,10 @@
 #pragma once
 
 #include <array>
-#include <bit>
 #include <cstdint>
-#include <cstring>
 
+#include "common/code_page_tables.h"
 #include "common/codepage.h"
-#include "common/utf8.h"
 
 namespace ravenlog::rtf {
 
@@ -14,24 +12,12 @@ namespace ravenlog::rtf {
 // as \'hh or as \uN, so document text never holds them.
 constexpr bool IsHiddenControl(char32_t c) { return (c < 0x20 && c != '\t') || c == 0x7F; }
 
-// For every byte of a code page: its UTF-8 form in the low three bytes (first byte lowest) and the
-// number of those bytes in the top byte. Bytes that are not plain RTF text ('\', '{', '}' and the
+// For every byte of a code page: its UTF-8 packed as ByteTables::utf8 holds it (StorePackedUtf8
+// writes it). Bytes that are not plain RTF text ('\', '{', '}' and the
 // controls IsHiddenControl names) and the lead bytes of a two-byte page have a count of 0, so a
 // copying loop stops at them.
 using TextByteTable = std::array<std::uint32_t, 256>;
 const TextByteTable& TextBytes(CodePage page);
-
-// Writes the UTF-8 bytes of an entry packed so (four bytes are stored; the caller advances by the
-// count), at out.
-inline void StoreTextBytes(char* out, std::uint32_t entry) {
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(out, &entry, 4);
-  } else {
-    out[0] = static_cast<char>(entry);
-    out[1] = static_cast<char>(entry >> 8);
-    out[2] = static_cast<char>(entry >> 16);
-  }
-}
 
 // \fcharset2: a symbol font. Its bytes are glyph numbers; the one that matters for text is 0xB7,
 // the bullet of nearly every list, which reads as U+2022. Other bytes read as the code page's

@@ -38,43 +38,12 @@ namespace {
 // Offsets are 32-bit; text beyond 4 GiB is dropped rather than corrupting the offsets.
 constexpr std::size_t kTextLimit = std::numeric_limits<std::uint32_t>::max();
 
-// Every byte of a single-byte page decoded: UTF-8 in the low three bytes (first byte lowest) with
-// the count in the top byte, and UTF-16.
-struct ByteDecoding {
-  std::array<std::uint32_t, 256> utf8{};
-  std::array<char16_t, 256> utf16{};
-};
-
-const ByteDecoding& DecodingOf(CodePage page) {
-  static const auto all = [] {
-    std::array<ByteDecoding, kCodePageCount> tables{};
-    for (std::size_t i = 0; i < kCodePageCount; ++i) {
-      for (int b = 0; b < 256; ++b) {
-        const char32_t c = b < 0x80 ? static_cast<char32_t>(b)
-                                    : DecodeByte(static_cast<CodePage>(i), static_cast<unsigned char>(b));
-        char bytes[4] = {};
-        const int n = EncodeUtf8(c, bytes);  // a BMP character: three bytes at most
-        std::uint32_t entry = static_cast<std::uint32_t>(n) << 24;
-        for (int k = 0; k < n && k < 3; ++k) {
-          entry |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[k])) << (8 * k);
-        }
-        tables[i].utf8[b] = entry;
-        tables[i].utf16[b] = static_cast<char16_t>(c);
-      }
-    }
-    return tables;
-  }();
-  return all[static_cast<std::size_t>(page)];
-}
-
 std::pair<std::size_t, std::size_t> Clip(const Document& d, std::size_t p, std::size_t from, std::size_t to) {
   to = std::min(to, d.paragraphSize(p));
   return {std::min(from, to), to};
 }
 
 }  // namespace
-
-const std::array<char16_t, 256>& SingleByteUtf16(CodePage page) { return DecodingOf(page).utf16; }
 
 std::size_t Utf8Bound(const Document& d, std::size_t p, std::size_t from, std::size_t to) {
   const auto [b, e] = Clip(d, p, from, to);
@@ -85,7 +54,7 @@ std::size_t Utf8Bound(const Document& d, std::size_t p, std::size_t from, std::s
 std::size_t Utf8Size(const Document& d, std::size_t p, std::size_t from, std::size_t to) {
   const auto [b, e] = Clip(d, p, from, to);
   if (d.paragraphEncoding(p) == TextEncoding::Utf8) return e - b;
-  const auto& table = DecodingOf(d.codePage()).utf8;
+  const auto& table = ByteTablesOf(d.codePage()).utf8;
   const std::string_view bytes = d.paragraphBytes(p).substr(b, e - b);
   std::size_t size = 0, i = 0;
   // Stretches of ASCII count eight bytes at a time.
@@ -109,12 +78,12 @@ char* WriteParagraphUtf8(const Document& d, std::size_t p, std::size_t from, std
     if (!bytes.empty()) std::memcpy(out, bytes.data(), bytes.size());
     return out + bytes.size();
   }
-  const auto& table = DecodingOf(d.codePage()).utf8;
+  const auto& table = ByteTablesOf(d.codePage()).utf8;
   const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
   const auto* const end = in + bytes.size();
   auto put = [&out, &table](unsigned char byte) {
     const std::uint32_t entry = table[byte];
-    StoreTextBytes(out, entry);
+    StorePackedUtf8(out, entry);
     out += entry >> 24;
   };
   // Eight bytes at a time: copied when all are ASCII, else each through the table.
@@ -205,7 +174,7 @@ void DocumentBuilder::startRun(StyleId style) {
 bool DocumentBuilder::toUtf8() {
   const std::size_t start = doc_.paraText_.back();
   const std::string bytes(doc_.text_.view().substr(start));
-  const auto& table = DecodingOf(doc_.codePage_).utf8;
+  const auto& table = ByteTablesOf(doc_.codePage_).utf8;
   std::size_t utf8Size = 0;
   for (const char c : bytes) utf8Size += table[static_cast<unsigned char>(c)] >> 24;
   if (start + utf8Size > kTextLimit) return false;  // the text beyond the limit is dropped anyway

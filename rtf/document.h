@@ -202,9 +202,6 @@ void AppendParagraphUtf8(const Document& d, std::size_t p, std::size_t from, std
 std::string ParagraphUtf8(const Document& d, std::size_t p);
 // The start of the character at or before offset (clipped to the paragraph's size).
 std::size_t CharStart(const Document& d, std::size_t p, std::size_t offset);
-// Every byte of a single-byte code page as UTF-16 (all of them lie in the BMP; an undefined byte
-// is U+FFFD), for a fast decoding of single-byte text.
-const std::array<char16_t, 256>& SingleByteUtf16(CodePage page);
 
 // Builds a Document paragraph by paragraph. Styles are interned; adjacent text of one style in a
 // paragraph shares one run.

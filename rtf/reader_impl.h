@@ -213,7 +213,7 @@ class Reader {
         const std::uint32_t e = table[*p];
         const std::uint32_t n = e >> 24;
         if (n == 0) break;
-        StoreTextBytes(out, e);
+        StorePackedUtf8(out, e);
         out += n;
         ++p;
       }

@@ -9,6 +9,7 @@
 
 #include "common/byte_buffer.h"
 #include "common/rtf_escape.h"
+#include "common/utf8.h"
 #include "rtf/code_tables.h"
 
 namespace ravenlog::rtf {

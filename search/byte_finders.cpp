@@ -1,5 +1,6 @@
 #include "search/byte_finders.h"
 
+#include "common/code_page_tables.h"
 #include "common/utf8.h"
 #include "search/unicode_text.h"
 
@@ -9,9 +10,10 @@ const PageTables& TablesOf(CodePage page) {
   static const std::array<PageTables, kCodePageCount> all = [] {
     std::array<PageTables, kCodePageCount> tables{};
     for (std::size_t i = 0; i < kCodePageCount; ++i) {
+      const std::array<char32_t, 256>& chars = ByteTablesOf(static_cast<CodePage>(i)).chars;
+      tables[i].decoded = &chars;
       for (int b = 0; b < 256; ++b) {
-        const char32_t c = DecodeByte(static_cast<CodePage>(i), static_cast<unsigned char>(b));
-        tables[i].decoded[b] = c;
+        const char32_t c = chars[b];
         tables[i].folded[b] = SearchFold(c);
         tables[i].word[b] = IsWordChar(c);
       }

@@ -25,7 +25,7 @@ namespace ravenlog::search::detail {
 // What a single-byte code page's bytes are to a search: the character, its folding and whether it
 // is a word character. Built once for every page, a few thousand lookups.
 struct PageTables {
-  std::array<char32_t, 256> decoded{};
+  const std::array<char32_t, 256>* decoded = nullptr;  // the code page's own (ByteTablesOf)
   std::array<char32_t, 256> folded{};
   std::array<bool, 256> word{};
 };

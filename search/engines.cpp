@@ -30,7 +30,7 @@ class PlainEngine final : public Engine {
   std::unique_ptr<SingleBytePlan> singleBytePlan(CodePage page) const override {
     const PageTables& tables = TablesOf(page);
     return std::make_unique<SingleBytePlan>(SingleBytePlan{
-        &tables, SingleByteFinder(chars_, options().matchCase ? tables.decoded : tables.folded), false});
+        &tables, SingleByteFinder(chars_, options().matchCase ? *tables.decoded : tables.folded), false});
   }
 
   void scan(std::string_view text, Scratch&, JudgeRef judge) const override {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "common/code_page_tables.h"
 #include "common/utf8.h"
 
 namespace ravenlog::view {
@@ -50,7 +51,7 @@ DecodedText DecodeParagraph(const rtf::Document& document, std::size_t paragraph
   static const auto kTables = [] {
     std::array<std::array<char16_t, 256>, kCodePageCount> tables{};
     for (std::size_t i = 0; i < kCodePageCount; ++i) {
-      tables[i] = rtf::SingleByteUtf16(static_cast<CodePage>(i));
+      tables[i] = ByteTablesOf(static_cast<CodePage>(i)).utf16;
       tables[i]['\n'] = 0x2028;
     }
     return tables;
