@@ -36,12 +36,13 @@ void ScanParagraph(const detail::Engine& engine, std::string_view text, Scratch&
 template <typename Sink>
 void ScanSingleByte(const SingleBytePlan& plan, bool wholeWord, std::string_view bytes, Sink&& sink) {
   const std::array<bool, 256>& word = plan.tables->word;
-  const auto isWord = [&](std::size_t at) { return word[static_cast<unsigned char>(bytes[at])]; };
+  const auto wordBefore = [&](std::size_t at) { return word[static_cast<unsigned char>(bytes[at - 1])]; };
+  const auto wordAt = [&](std::size_t at) { return word[static_cast<unsigned char>(bytes[at])]; };
   const std::size_t n = plan.finder.size();
   for (std::size_t pos = 0;;) {
     const std::size_t at = plan.finder.find(bytes, pos);
     if (at == std::string_view::npos) return;
-    if (wholeWord && ((at > 0 && isWord(at - 1)) || (at + n < bytes.size() && isWord(at + n)))) {
+    if (wholeWord && !WholeWordAt(at, at + n, bytes.size(), wordBefore, wordAt)) {
       pos = at + 1;
       continue;
     }

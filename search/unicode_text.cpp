@@ -70,15 +70,16 @@ std::vector<char32_t> FoldOrbit(char32_t folded) {
 bool IsWordChar(char32_t c) { return c < kDirect ? Direct().word[c] : TableWord(c); }
 
 bool AtWordEdges(std::string_view text, std::size_t begin, std::size_t end) {
-  if (begin > 0) {
-    std::size_t at = CharBoundaryAtOrBefore(text, begin - 1);
-    if (IsWordChar(NextUtf8(text, at))) return false;
-  }
-  if (end < text.size()) {
-    std::size_t at = end;
-    if (IsWordChar(NextUtf8(text, at))) return false;
-  }
-  return true;
+  return WholeWordAt(
+      begin, end, text.size(),
+      [&](std::size_t b) {
+        std::size_t at = CharBoundaryAtOrBefore(text, b - 1);
+        return IsWordChar(NextUtf8(text, at));
+      },
+      [&](std::size_t e) {
+        std::size_t at = e;
+        return IsWordChar(NextUtf8(text, at));
+      });
 }
 
 std::string FoldPattern(std::string_view pattern) {

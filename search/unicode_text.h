@@ -23,7 +23,15 @@ std::vector<char32_t> FoldOrbit(char32_t folded);
 // A letter, a combining mark, a decimal digit or "_", of any script.
 bool IsWordChar(char32_t c);
 
-// True when no word character stands directly before begin or at end in text.
+// The whole-word rule, for every kind of text: [begin, end) of a text of `size` is a whole word when
+// no word character stands directly before begin or at end. wordBefore(begin) and wordAt(end)
+// tell whether the character there is one (they are asked only inside the text).
+template <typename WordBefore, typename WordAt>
+bool WholeWordAt(std::size_t begin, std::size_t end, std::size_t size, WordBefore&& wordBefore, WordAt&& wordAt) {
+  return !(begin > 0 && wordBefore(begin)) && !(end < size && wordAt(end));
+}
+
+// The rule in UTF-8 text.
 bool AtWordEdges(std::string_view text, std::size_t begin, std::size_t end);
 
 // Folds a pattern: its bytes that are no UTF-8 become U+FFFD, as the view shows them.
