@@ -124,8 +124,21 @@ int WrittenCharset(const Document& d, std::size_t font) {
   return page == CodePage::Cp1251 || page == CodePage::Cp1252 ? charset : 1;
 }
 
-ByteBuffer Write(const Document& d, TextPos from, TextPos to) {
-  // Gather the styles in use, then the fonts and colours they need.
+// What a stretch of a document needs written before its text: the fonts and colours its styles
+// use, in the order of their numbers, each style's switches and code page, and about how many
+// bytes it will take.
+struct Target {
+  Written w;
+  CodePage page;
+};
+struct Plan {
+  std::vector<std::size_t> fontOrder;  // font index per \f number; d.fonts().size(): "no such font"
+  std::vector<Colour> colours;         // per \cf number from 1
+  std::vector<Target> targets;         // per style
+  std::size_t bytes = 0;               // a good guess at the output's size
+};
+
+Plan PlanStretch(const Document& d, TextPos from, TextPos to) {
   std::vector<bool> styleUsed(d.styles().size(), false);
   std::size_t textBytes = 0, pieces = 0, marks = 0;
   ForEachPiece(
@@ -138,77 +151,111 @@ ByteBuffer Write(const Document& d, TextPos from, TextPos to) {
       },
       [&] { ++marks; });
 
-  std::vector<std::size_t> fontNumber(d.fonts().size() + 1, SIZE_MAX);  // last: "no such font"
-  std::vector<std::size_t> fontOrder;                                   // font index per \f number
-  std::unordered_map<std::uint32_t, std::size_t> colourIndex;           // by 0xRRGGBB
-  std::vector<Colour> colours;
-  struct Target {
-    Written w;
-    CodePage page;
-  };
-  std::vector<Target> targets(d.styles().size());
+  Plan plan;
+  std::vector<std::size_t> fontNumber(d.fonts().size() + 1, SIZE_MAX);
+  std::unordered_map<std::uint32_t, std::size_t> colourIndex;  // by 0xRRGGBB
+  plan.targets.resize(d.styles().size());
   for (std::size_t id = 0; id < styleUsed.size(); ++id) {
     if (!styleUsed[id]) continue;
     const CharStyle& s = d.style(static_cast<StyleId>(id));
     const std::size_t font = std::min<std::size_t>(s.font, d.fonts().size());
     if (fontNumber[font] == SIZE_MAX) {
-      fontNumber[font] = fontOrder.size();
-      fontOrder.push_back(font);
+      fontNumber[font] = plan.fontOrder.size();
+      plan.fontOrder.push_back(font);
     }
     std::size_t colour = 0;
     if (s.colour != kDefaultColour) {
-      auto [it, added] = colourIndex.try_emplace(s.colour->rgb(), colours.size() + 1);
-      if (added) colours.push_back(*s.colour);
+      auto [it, added] = colourIndex.try_emplace(s.colour->rgb(), plan.colours.size() + 1);
+      if (added) plan.colours.push_back(*s.colour);
       colour = it->second;
     }
     const int charset = WrittenCharset(d, font);
-    targets[id] = Target{Written{s.bold, s.italic, s.underline, colour, fontNumber[font], s.sizeHalfPoints},
-                         CodePageOfCharset(charset, CodePage::Cp1251)};
+    plan.targets[id] = Target{Written{s.bold, s.italic, s.underline, colour, fontNumber[font], s.sizeHalfPoints},
+                              CodePageOfCharset(charset, CodePage::Cp1251)};
   }
-
   // Cyrillic takes two UTF-8 bytes and four of RTF ("\'e0"): about twice the text.
-  ByteBuffer out;
-  out.reserve(256 + fontOrder.size() * 64 + colours.size() * 24 + textBytes * 2 + pieces * 12 + marks * 6);
-  out.append("{\\rtf1\\ansi\\ansicpg1251\\deff0");
-  if (!fontOrder.empty()) {
-    out.append("{\\fonttbl");
-    for (std::size_t n = 0; n < fontOrder.size(); ++n) {
-      const std::size_t font = fontOrder[n];
-      const bool real = font < d.fonts().size();
-      const int charset = WrittenCharset(d, font);
-      out.append("{\\f");
-      AppendNumber(out, static_cast<long long>(n));
-      out.append("\\fnil\\fcharset");
-      AppendNumber(out, charset);
-      out.append(" ");
-      if (real) {
-        // A ';' would end the name early: write it as a hex byte, which the name keeps.
-        const std::string& family = d.fonts()[font].family;
-        const CodePageEncoder& encoder = EncoderFor(CodePageOfCharset(charset, CodePage::Cp1251));
-        std::size_t start = 0;
-        for (std::size_t semi; (semi = family.find(';', start)) != std::string::npos; start = semi + 1) {
-          WriteText(out, std::string_view(family).substr(start, semi - start), encoder);
-          out.append("\\'3b");
-        }
-        WriteText(out, std::string_view(family).substr(start), encoder);
+  plan.bytes =
+      256 + plan.fontOrder.size() * 64 + plan.colours.size() * 24 + textBytes * 2 + pieces * 12 + marks * 6;
+  return plan;
+}
+
+void WriteFontTable(ByteBuffer& out, const Document& d, const std::vector<std::size_t>& fontOrder) {
+  if (fontOrder.empty()) return;
+  out.append("{\\fonttbl");
+  for (std::size_t n = 0; n < fontOrder.size(); ++n) {
+    const std::size_t font = fontOrder[n];
+    const int charset = WrittenCharset(d, font);
+    out.append("{\\f");
+    AppendNumber(out, static_cast<long long>(n));
+    out.append("\\fnil\\fcharset");
+    AppendNumber(out, charset);
+    out.append(" ");
+    if (font < d.fonts().size()) {
+      // A ';' would end the name early: write it as a hex byte, which the name keeps.
+      const std::string& family = d.fonts()[font].family;
+      const CodePageEncoder& encoder = EncoderFor(CodePageOfCharset(charset, CodePage::Cp1251));
+      std::size_t start = 0;
+      for (std::size_t semi; (semi = family.find(';', start)) != std::string::npos; start = semi + 1) {
+        WriteText(out, std::string_view(family).substr(start, semi - start), encoder);
+        out.append("\\'3b");
       }
-      out.append(";}");
+      WriteText(out, std::string_view(family).substr(start), encoder);
     }
-    out.append("}");
+    out.append(";}");
   }
-  if (!colours.empty()) {
-    out.append("{\\colortbl ;");
-    for (const Colour colour : colours) {
-      out.append("\\red");
-      AppendNumber(out, colour.red);
-      out.append("\\green");
-      AppendNumber(out, colour.green);
-      out.append("\\blue");
-      AppendNumber(out, colour.blue);
-      out.append(";");
-    }
-    out.append("}");
+  out.append("}");
+}
+
+void WriteColourTable(ByteBuffer& out, const std::vector<Colour>& colours) {
+  if (colours.empty()) return;
+  out.append("{\\colortbl ;");
+  for (const Colour colour : colours) {
+    out.append("\\red");
+    AppendNumber(out, colour.red);
+    out.append("\\green");
+    AppendNumber(out, colour.green);
+    out.append("\\blue");
+    AppendNumber(out, colour.blue);
+    out.append(";");
   }
+  out.append("}");
+}
+
+// The control words that take the text from the switches `cur` to `w`, and a space after them.
+void WriteSwitches(ByteBuffer& out, const Written& w, const Written& cur) {
+  char* p = out.room(96);
+  char* const start = p;
+  auto word = [&p](std::string_view s) {
+    std::memcpy(p, s.data(), s.size());
+    p += s.size();
+  };
+  auto number = [&p](std::size_t v) { p = WriteDecimal(p, static_cast<long long>(v)); };
+  if (w.bold != cur.bold) word(w.bold ? "\\b" : "\\b0");
+  if (w.italic != cur.italic) word(w.italic ? "\\i" : "\\i0");
+  if (w.underline != cur.underline) word(w.underline ? "\\ul" : "\\ulnone");
+  if (w.colour != cur.colour) {
+    word("\\cf");
+    number(w.colour);
+  }
+  if (w.font != cur.font) {
+    word("\\f");
+    number(w.font);
+  }
+  if (w.size != cur.size) {
+    word("\\fs");
+    number(static_cast<std::size_t>(w.size));
+  }
+  if (p != start) *p++ = ' ';
+  CommitTo(out, p);
+}
+
+ByteBuffer Write(const Document& d, TextPos from, TextPos to) {
+  const Plan plan = PlanStretch(d, from, to);
+  ByteBuffer out;
+  out.reserve(plan.bytes);
+  out.append("{\\rtf1\\ansi\\ansicpg1251\\deff0");
+  WriteFontTable(out, d, plan.fontOrder);
+  WriteColourTable(out, plan.colours);
   out.append("\r\n\\viewkind4\\uc1\\pard\\plain ");
 
   Written cur;
@@ -216,34 +263,9 @@ ByteBuffer Write(const Document& d, TextPos from, TextPos to) {
   ForEachPiece(
       d, from, to,
       [&](const RunExtent& run, std::size_t paragraph) {
-        const StyleId style = run.style;
-        const Target& t = targets[style < targets.size() ? style : 0];
-        const Written& w = t.w;
-        char* p = out.room(96);
-        char* const start = p;
-        auto word = [&p](std::string_view s) {
-          std::memcpy(p, s.data(), s.size());
-          p += s.size();
-        };
-        auto number = [&p](std::size_t v) { p = WriteDecimal(p, static_cast<long long>(v)); };
-        if (w.bold != cur.bold) word(w.bold ? "\\b" : "\\b0");
-        if (w.italic != cur.italic) word(w.italic ? "\\i" : "\\i0");
-        if (w.underline != cur.underline) word(w.underline ? "\\ul" : "\\ulnone");
-        if (w.colour != cur.colour) {
-          word("\\cf");
-          number(w.colour);
-        }
-        if (w.font != cur.font) {
-          word("\\f");
-          number(w.font);
-        }
-        if (w.size != cur.size) {
-          word("\\fs");
-          number(static_cast<std::size_t>(w.size));
-        }
-        if (p != start) *p++ = ' ';
-        CommitTo(out, p);
-        cur = w;
+        const Target& t = plan.targets[run.style < plan.targets.size() ? run.style : 0];
+        WriteSwitches(out, t.w, cur);
+        cur = t.w;
         utf8.clear();
         AppendParagraphUtf8(d, paragraph, run.begin, run.end, utf8);
         WriteText(out, utf8, EncoderFor(t.page));
