@@ -34,6 +34,7 @@
 #include "ui/windows/about_window.h"
 #include "ui/windows/find_bar.h"
 #include "ui/windows/options_window.h"
+#include "ui/windows/shown_log.h"
 
 namespace ravenlog {
 namespace {
@@ -115,20 +116,15 @@ MainWindow::MainWindow(ProgramContext context, QWidget* parent)
     CentreOnFirstShow(this);
   }
 
-  loader_ = new LogLoader(this);
-  connect(loader_, &LogLoader::maximumChanged, progressBar_,
-          [this](int maximum) { progressBar_->setRange(0, maximum); });
-  connect(loader_, &LogLoader::valueChanged, progressBar_, &QProgressBar::setValue);
-  connect(loader_, &LogLoader::firstScreenReady, this, &MainWindow::showFirstScreen);
-  connect(loader_, &LogLoader::finished, this, &MainWindow::finishLoad);
+  shownLog_ = new ShownLog(context_, view_, progressBar_, this);
+  connect(shownLog_, &ShownLog::opening, this, &MainWindow::noteOpened);
+  connect(shownLog_, &ShownLog::shown, this, &MainWindow::logShown);
   // Only during a run, so that Escape stays free for anything else the window does with it.
   cancelShortcut_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   cancelShortcut_->setEnabled(false);
   connect(cancelShortcut_, &QShortcut::activated, this, &MainWindow::cancelLoad);
+  connect(shownLog_, &ShownLog::busyChanged, cancelShortcut_, &QShortcut::setEnabled);
 
-  watcher_ = new LogWatcher(this);
-  connect(watcher_, &LogWatcher::appended, this, &MainWindow::applyAppended);
-  connect(watcher_, &LogWatcher::restartNeeded, this, &MainWindow::reloadLog);
   followAction_ = new QAction(QStringLiteral("Следить за файлом"), this);
   followAction_->setCheckable(true);
   followAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
@@ -136,11 +132,11 @@ MainWindow::MainWindow(ProgramContext context, QWidget* parent)
   view_->addContextMenuAction(followAction_);
   view_->addContextMenuAction(findAction_);
   followAction_->setChecked(context_.remembered && context_.remembered->followFile());
-  watcher_->setActive(followAction_->isChecked());
+  shownLog_->setFollowing(followAction_->isChecked());
   connect(followAction_, &QAction::toggled, this, &MainWindow::setFollowing);
 }
 
-MainWindow::~MainWindow() { endBusy(); }
+MainWindow::~MainWindow() = default;
 
 QString MainWindow::caption() {
   return QStringLiteral("Читалка лога для игры Ravenmoor (%1)").arg(QLatin1String(kProgramVersion));
@@ -165,109 +161,30 @@ void MainWindow::convertLog() {
   openLog(path);
 }
 
-void MainWindow::openLog(const QString& path) {
-  if (path.isEmpty()) return;
-  noteOpened(path);
-  if (!loading()) {
-    barMaximumBefore_ = progressBar_->maximum();
-    barValueBefore_ = progressBar_->value();
-  }
-  keepParagraph_.reset();
-  watcher_->forget();
-  logPath_ = path;
-  if (!busy_) QGuiApplication::setOverrideCursor(Qt::BusyCursor);  // busy, yet taking clicks
-  busy_ = true;
-  cancelShortcut_->setEnabled(true);
-  loader_->start(path, QDir::toNativeSeparators(path).toStdString(), *context_.settings);
-}
+void MainWindow::openLog(const QString& path) { shownLog_->open(path); }
 
 void MainWindow::noteOpened(const QString& path) {
   reloadAction_->setEnabled(true);
   if (context_.remembered) context_.remembered->noteOpened(path);
 }
 
-void MainWindow::reloadLog() {
-  if (loading()) {
-    cancelLoad();
-    return;
-  }
-  if (logPath_.isEmpty()) return;
-  const std::size_t top = view_->firstVisibleParagraph();
-  openLog(logPath_);
-  keepParagraph_ = top;
-}
+void MainWindow::reloadLog() { shownLog_->reload(); }
 
-void MainWindow::applySettings() {
-  if (logPath_.isEmpty()) return;
-  // A run still going reads with the old settings: it starts over with the new ones, keeping the
-  // paragraph a reload was to keep.
-  const std::optional<std::size_t> top =
-      loading() ? keepParagraph_ : std::optional<std::size_t>(view_->firstVisibleParagraph());
-  openLog(logPath_);
-  keepParagraph_ = top;
-}
+void MainWindow::applySettings() { shownLog_->applySettings(); }
 
-QString MainWindow::currentLog() const { return logPath_; }
+QString MainWindow::currentLog() const { return shownLog_->path(); }
 
-void MainWindow::cancelLoad() {
-  if (!loading()) return;
-  loader_->cancel();
-  if (shownBefore_) {
-    view_->setDocument(std::move(*shownBefore_));
-    shownBefore_.reset();
-  }
-  progressBar_->setRange(0, barMaximumBefore_);
-  progressBar_->setValue(barValueBefore_);
-  endBusy();
-}
+void MainWindow::cancelLoad() { shownLog_->cancel(); }
 
-bool MainWindow::loading() const { return loader_->running(); }
+bool MainWindow::loading() const { return shownLog_->loading(); }
 
-void MainWindow::endBusy() {
-  if (busy_) QGuiApplication::restoreOverrideCursor();
-  busy_ = false;
-  cancelShortcut_->setEnabled(false);
-}
+LogLoader* MainWindow::loader() const { return shownLog_->loader(); }
 
-void MainWindow::showFirstScreen() {
-  rtf::Document first = loader_->takeFirstScreen();
-  // Read again, the log stays where the reader is until the whole of it is there.
-  if (keepParagraph_) return;
-  if (shownBefore_)
-    view_->setDocument(std::move(first));
-  else
-    shownBefore_ = view_->exchangeDocument(std::move(first));
-}
-
-void MainWindow::finishLoad() {
-  LoadedLog loaded = loader_->takeResult();
-  // Where the reader has scrolled the first screen to, or the paragraph a reload keeps.
-  std::optional<std::size_t> top = keepParagraph_;
-  if (shownBefore_) top = view_->firstVisibleParagraph();
-  keepParagraph_.reset();
-  LogTail tail(loaded, QDir::toNativeSeparators(logPath_).toStdString(), *context_.settings);
-  loader_->dispose(view_->exchangeDocument(std::move(loaded.document)));
-  if (shownBefore_) loader_->dispose(std::move(*shownBefore_));
-  shownBefore_.reset();
-  if (top) view_->scrollToParagraph(*top);
-  progressBar_->setRange(0, loader_->maximum());
-  progressBar_->setValue(loader_->value());
-  endBusy();
-  if (!loaded.readFailure) watcher_->follow(logPath_, std::move(tail));
-  emit logShown();
-}
-
-void MainWindow::applyAppended() {
-  const LogTail::Change change = watcher_->takeChange();
-  const std::size_t count = view_->document().paragraphCount();
-  view_->replaceParagraphs(count - std::min(change.dropParagraphs, count), count, change.appended, 0,
-                           change.appended.paragraphCount());
-  if (change.infoLine) view_->replaceParagraphs(0, 1, *change.infoLine, 0, 1);
-}
+LogWatcher* MainWindow::watcher() const { return shownLog_->watcher(); }
 
 void MainWindow::setFollowing(bool on) {
   if (context_.remembered) context_.remembered->setFollowFile(on);
-  watcher_->setActive(on);
+  shownLog_->setFollowing(on);
 }
 
 std::unique_ptr<QMenu> MainWindow::createViewMenu() {

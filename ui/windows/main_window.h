@@ -23,6 +23,7 @@ namespace ravenlog {
 class AboutWindow;
 class FindBar;
 class MatchListView;
+class ShownLog;
 class LogLoader;
 class LogWatcher;
 class OptionsWindow;
@@ -56,8 +57,8 @@ class MainWindow : public QWidget {
   bool loading() const;
   // "Следить за файлом" (Ctrl+T): new lines of the log show as the game writes them.
   QAction* followAction() const { return followAction_; }
-  LogLoader* loader() const { return loader_; }
-  LogWatcher* watcher() const { return watcher_; }
+  LogLoader* loader() const;
+  LogWatcher* watcher() const;
   // "Опции" and "О программе...": create the window when it is not open, else bring it to the front.
   void showOptions();
   void showAbout();
@@ -104,11 +105,7 @@ class MainWindow : public QWidget {
   void showMatchPane(bool shown);
   // The view, or while the pane of matching lines shows, the splitter that holds both.
   QWidget* viewArea() const;
-  void showFirstScreen();
-  void finishLoad();
-  void applyAppended();
   void setFollowing(bool on);
-  void endBusy();
 
   ProgramContext context_;
   RichTextView* view_ = nullptr;
@@ -125,16 +122,9 @@ class MainWindow : public QWidget {
   QPointer<AboutWindow> about_;
   QAction* openAction_ = nullptr;    // Ctrl+O
   QAction* reloadAction_ = nullptr;  // F5, "Обновить"
-  LogLoader* loader_ = nullptr;
-  LogWatcher* watcher_ = nullptr;
+  ShownLog* shownLog_ = nullptr;     // reading and following the log shown
   QAction* followAction_ = nullptr;
-  QShortcut* cancelShortcut_ = nullptr;       // Escape, during a run
-  QString logPath_;                           // of the log shown or being read
-  std::optional<rtf::Document> shownBefore_;  // while a run's first screen shows
-  std::optional<std::size_t> keepParagraph_;  // the top paragraph a reload keeps
-  int barMaximumBefore_ = 0;
-  int barValueBefore_ = 0;
-  bool busy_ = false;
+  QShortcut* cancelShortcut_ = nullptr;  // Escape, during a run
 };
 
 }  // namespace ravenlog
