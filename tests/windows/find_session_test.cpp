@@ -32,7 +32,7 @@ struct Reports {
     QObject::connect(&session, &FindSession::allFound,
                      [this](std::shared_ptr<const view::FoundMatches> m) { all.push_back(std::move(m)); });
     QObject::connect(&session, &FindSession::failed, [this](const QString& reason, bool inExpression) {
-      failures.push_back({reason, inExpression});
+      failures.emplace_back(reason, inExpression);
     });
   }
   bool ended() const { return !all.empty() || !failures.empty(); }
