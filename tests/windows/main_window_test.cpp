@@ -9,6 +9,7 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QUrl>
 #include <memory>
@@ -310,6 +311,23 @@ TEST_F(MainWindowTest, OptionsAndAboutExistOnceAndComeBackAfterClosing) {
 
   click("Command2");
   EXPECT_EQ(TopLevel<AboutWindow>().size(), 1u);
+}
+
+// Both open centred over the main window, wherever it stands, not on the screen's middle.
+TEST_F(MainWindowTest, OptionsAndAboutOpenCentredOverTheMainWindow) {
+  const QRect screen = window_->screen()->availableGeometry();
+  window_->move(screen.topLeft());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window_->frameGeometry().topLeft() == screen.topLeft(); }));
+  const QPoint centre = window_->frameGeometry().center();
+  ASSERT_GT((centre - screen.center()).manhattanLength(), 40) << "the main window must stand off the middle";
+  click("Command3");
+  click("Command2");
+  for (QWidget* opened : {static_cast<QWidget*>(TopLevel<OptionsWindow>().at(0)),
+                          static_cast<QWidget*>(TopLevel<AboutWindow>().at(0))}) {
+    SCOPED_TRACE(opened->objectName().toStdString());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(opened));
+    EXPECT_LE((opened->frameGeometry().center() - centre).manhattanLength(), 4);
+  }
 }
 
 TEST_F(MainWindowTest, OffClosesEveryWindow) {

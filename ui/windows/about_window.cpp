@@ -46,11 +46,11 @@ QString AboutWindow::noteText() {
       "этому поводу ко мне в Приват.\r\n");
 }
 
-AboutWindow::AboutWindow(QWidget* parent)
+AboutWindow::AboutWindow(const QWidget* owner, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {
   setObjectName(QStringLiteral("Form2"));
-  CentreOnFirstShow(this);
+  CentreOnFirstShow(this, owner);
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(QStringLiteral("О программе..."));
   setFixedSize(TwipsToPx(8445), TwipsToPx(7695));

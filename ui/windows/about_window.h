@@ -14,7 +14,8 @@ class AboutWindow : public QWidget {
   Q_OBJECT
 
  public:
-  explicit AboutWindow(QWidget* parent = nullptr);
+  // Shows first centred over `owner` (the main window), or on the screen without one.
+  explicit AboutWindow(const QWidget* owner = nullptr, QWidget* parent = nullptr);
 
   // The five lines of the read-only note below the labels, each ended by CR LF.
   static QString noteText();

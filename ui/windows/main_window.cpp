@@ -237,13 +237,14 @@ void MainWindow::dropEvent(QDropEvent* event) {
 void MainWindow::showOptions() {
   if (!options_) {
     options_ = new OptionsWindow(*context_.settings, context_.programDir, context_.dialogs.chooseColour);
+    CentreOnFirstShow(options_, this);
     connect(options_, &OptionsWindow::settingsChanged, this, &MainWindow::applySettings);
   }
   ShowAndRaise(options_);
 }
 
 void MainWindow::showAbout() {
-  if (!about_) about_ = new AboutWindow();
+  if (!about_) about_ = new AboutWindow(this);
   ShowAndRaise(about_);
 }
 
