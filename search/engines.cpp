@@ -298,4 +298,8 @@ CompileResult CompileMatcher(std::string_view pattern, const FindOptions& option
   return result;
 }
 
+std::string QuoteAsExpression(std::string_view text) {
+  return RE2::QuoteMeta(re2::StringPiece(text.data(), text.size()));
+}
+
 }  // namespace ravenlog::search

@@ -134,4 +134,8 @@ struct CompileResult {
 // gives RE2's reason when it is invalid or too large.
 CompileResult CompileMatcher(std::string_view pattern, const FindOptions& options);
 
+// Text as an expression that matches exactly that text (every character that means something to
+// RE2 escaped), for filling the field in while "Регулярное выражение" is on.
+std::string QuoteAsExpression(std::string_view text);
+
 }  // namespace ravenlog::search

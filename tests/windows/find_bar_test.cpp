@@ -133,6 +133,33 @@ TEST_F(FindBarTest, CtrlFOpensWithTheSelectionAndEscapeRestoresTheLayout) {
 }
 
 // A narrow window puts the options on a second row; the view gives up what the bar needs.
+// With "Регулярное выражение" on, Ctrl+F fills the selection in quoted: it finds that text only
+// ("(1.5)" as typed would find "105" too).
+TEST_F(FindBarTest, CtrlFWithExpressionsOnQuotesTheSelection) {
+  openBar();
+  part<QCheckBox>("findRegex")->setChecked(true);
+  QTest::keyClick(field(), Qt::Key_Escape);
+  view()->setText(QStringLiteral("цена (1.5) золота\nцена 105 золота\n[x]*"));
+  const struct {
+    rtf::TextPos from, to;
+    QString quoted;
+  } cases[] = {
+      {{0, std::string_view("цена ").size()},
+       {0, std::string_view("цена (1.5)").size()},
+       QStringLiteral("\\(1\\.5\\)")},
+      {{2, 0}, {2, 4}, QStringLiteral("\\[x\\]\\*")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.quoted.toStdString());
+    view()->setSelection(c.from, c.to);
+    openBar();
+    EXPECT_EQ(field()->text(), c.quoted);
+    waitForSearch();
+    EXPECT_EQ(bar()->countText(), QStringLiteral("1 из 1"));
+    QTest::keyClick(field(), Qt::Key_Escape);
+  }
+}
+
 TEST_F(FindBarTest, TheOptionsGoOnASecondRowWhenTheWindowIsNarrow) {
   openBar();
   for (const int width : {1600, 920, 1600}) {

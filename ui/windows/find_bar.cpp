@@ -223,7 +223,11 @@ void FindBar::open() {
     // with what it found.
     const bool ownMatch = selected_ && selected_->first == from && selected_->second == to;
     if (!ownMatch && from.paragraph == to.paragraph && to.offset - from.offset <= kMaxFilledBytes) {
-      const QString text = view_->selectedText();
+      // With "Регулярное выражение" on, quoted: the field then finds the text selected.
+      const QString text =
+          regex_->isChecked()
+              ? QString::fromStdString(search::QuoteAsExpression(view_->selectedText().toStdString()))
+              : view_->selectedText();
       if (text != field_->text()) {
         const QSignalBlocker quiet(field_);
         field_->setText(text);
