@@ -103,4 +103,22 @@ class RichTextViewTest : public ::testing::Test {
   RichTextView view;
 };
 
+// Where each wrapped line of text starts, as byte offsets, when the whole paragraph is laid out at
+// once in the view's font and width: what the view's pieces must agree with.
+inline std::vector<std::size_t> WholeLayoutLineStarts(const RichTextView& view, const std::string& text) {
+  const view::DecodedText decoded = view::DecodeUtf8(text);
+  QTextLayout whole(decoded.text, view.fontForStyle(0));
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  whole.setTextOption(option);
+  std::vector<std::size_t> starts;
+  whole.beginLayout();
+  for (QTextLine line = whole.createLine(); line.isValid(); line = whole.createLine()) {
+    line.setLineWidth(view.viewport()->width() - 2 * RichTextView::kTextMargin);
+    starts.push_back(decoded.byteOf[static_cast<std::size_t>(line.textStart())]);
+  }
+  whole.endLayout();
+  return starts;
+}
+
 }  // namespace ravenlog::view_test

@@ -320,18 +320,7 @@ TEST_F(RichTextViewTest, SelectingAndCopyingAcrossThePiecesOfALongParagraph) {
   ASSERT_EQ(pieces.at(1).paragraph, 0u);
 
   // The paragraph's lines laid out whole: the one that holds the cut and those around it.
-  const view::DecodedText decoded = view::DecodeUtf8(text);
-  QTextLayout whole(decoded.text, view.fontForStyle(0));
-  QTextOption option;
-  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  whole.setTextOption(option);
-  std::vector<std::size_t> starts;
-  whole.beginLayout();
-  for (QTextLine line = whole.createLine(); line.isValid(); line = whole.createLine()) {
-    line.setLineWidth(view.viewport()->width() - 2 * RichTextView::kTextMargin);
-    starts.push_back(decoded.byteOf[static_cast<std::size_t>(line.textStart())]);
-  }
-  whole.endLayout();
+  const std::vector<std::size_t> starts = WholeLayoutLineStarts(view, text);
   const auto holding = std::upper_bound(starts.begin(), starts.end(), cut) - starts.begin() - 1;
   ASSERT_GT(holding, 1);
   ASSERT_LT(static_cast<std::size_t>(holding) + 2, starts.size());

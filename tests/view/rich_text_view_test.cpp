@@ -107,18 +107,7 @@ TEST_F(RichTextViewTest, AFarJumpKeepsItsTextAtTheTopWhenTheExactLayoutReplacesT
   port->grab();
 
   // Now the top line is one of the whole paragraph's, the one that holds the text shown first.
-  const view::DecodedText decoded = view::DecodeUtf8(text);
-  QTextLayout whole(decoded.text, view.fontForStyle(0));
-  QTextOption option;
-  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  whole.setTextOption(option);
-  std::vector<std::size_t> starts;
-  whole.beginLayout();
-  for (QTextLine line = whole.createLine(); line.isValid(); line = whole.createLine()) {
-    line.setLineWidth(port->width() - 2 * RichTextView::kTextMargin);
-    starts.push_back(decoded.byteOf[static_cast<std::size_t>(line.textStart())]);
-  }
-  whole.endLayout();
+  const std::vector<std::size_t> starts = WholeLayoutLineStarts(view, text);
   const std::size_t holding = starts[static_cast<std::size_t>(
       std::upper_bound(starts.begin(), starts.end(), guessed.offset) - starts.begin() - 1)];
   EXPECT_EQ(topLine(), (rtf::TextPos{0, holding}));
