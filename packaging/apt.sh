@@ -36,9 +36,11 @@ install_missing() {
 }
 
 # Source packages need a deb-src entry; added once, beside the deb entries, with the same sources.
+# The lists are fetched only when no source list is there yet (each Windows script would fetch
+# them again otherwise).
 ensure_deb_src() {
   if grep -rqs '^Types:.*deb-src\|^deb-src ' /etc/apt/sources.list /etc/apt/sources.list.d/; then
-    apt_update
+    compgen -G '/var/lib/apt/lists/*Sources*' >/dev/null || apt_update
     return 0
   fi
   local f
