@@ -284,9 +284,12 @@ TEST_F(MainWindowTest, AtItsMinimumSizeNoControlIsCutOrCovered) {
   std::vector<QRect> atMinimum;
   for (const char* name : names) atMinimum.push_back(child<QWidget>(name)->geometry());
   window_->setMinimumSize(0, 0);
-  window_->resize(450, 120);
-  QCoreApplication::processEvents();
-  ASSERT_EQ(window_->size(), QSize(450, 120));
+  // A window manager may still hold the old minimum for a moment: asked again until it lets go.
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    window_->resize(450, 120);
+    QCoreApplication::processEvents();
+    return window_->size() == QSize(450, 120);
+  }));
   for (std::size_t i = 0; i < std::size(names); ++i) EXPECT_EQ(child<QWidget>(names[i])->geometry(), atMinimum[i]);
 }
 
